@@ -1,0 +1,17 @@
+add_compile_options(-Wall -Wextra)
+
+if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # Single and double precision must round as the filter expects:
+    # no x87 extended precision anywhere.
+    add_compile_options(-msse2 -mfpmath=sse)
+  endif()
+  # Self-contained binaries: the GCC, C++ and thread runtimes are linked in,
+  # so only system DLLs are imported.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+if(SOBLEN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

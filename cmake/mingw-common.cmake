@@ -1,0 +1,10 @@
+# The -posix compilers: GoogleTest needs std::mutex.
+set(CMAKE_C_COMPILER ${SOBLEN_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${SOBLEN_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${SOBLEN_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${SOBLEN_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Windows programs built here (tests, our host) run under Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)

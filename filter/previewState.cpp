@@ -1,0 +1,3 @@
+#include "filter/previewState.h"
+
+int32_t previewState = previewIdle;

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "hostapi/pluginHost.h"
+
+void showAboutBox(const AboutRecord* about);
