@@ -15,9 +15,10 @@ if [ -z "${DISPLAY:-}" ]; then
   done
 fi
 "$here/setup-wine.sh"
-wineserver -p
+# The server stays a minute after its last client, so each Wine start is fast
+# and nothing is left running for long.
+wineserver -p60
 soblen_end_session() {
-  wineserver -k 2>/dev/null || true
-  [ -n "$soblen_xvfb_pid" ] && kill "$soblen_xvfb_pid" 2>/dev/null || true
+  if [ -n "$soblen_xvfb_pid" ]; then kill "$soblen_xvfb_pid" 2>/dev/null || true; fi
 }
 trap soblen_end_session EXIT
