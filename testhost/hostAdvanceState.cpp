@@ -1,0 +1,197 @@
+#include "testhost/hostAdvanceState.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "testhost/hostCallbacks.h"
+
+namespace {
+
+constexpr Fixed fullRate = 0x10000;
+constexpr size_t guardBytes = 32;
+constexpr uint8_t guardValue = 0xA5;
+constexpr int16_t padWithEdge = -1;
+
+bool rectIsEmptyOrInverted(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
+
+bool rectIsInverted(const Rect& r) { return r.bottom < r.top || r.right < r.left; }
+
+// A padding value 0..255 is a level of full scale; edge replication repeats
+// the nearest image pixel; anything else pads with 0.
+uint16_t paddingSample(const HostImage& image, int16_t padding) {
+    if (padding < 0 || padding > 255) return 0;
+    if (image.bytesPerSample == 1) return uint16_t(padding);
+    return uint16_t((int32_t(padding) * 32768 + 127) / 255);
+}
+
+uint16_t sampleOrPadding(const HostImage& image, int32_t row, int32_t column, int32_t plane, int16_t padding) {
+    if (insideImage(image, row, column)) return sampleAt(image, row, column, plane);
+    if (padding == padWithEdge && image.rows > 0 && image.columns > 0) {
+        return sampleAt(image, std::clamp(row, 0, image.rows - 1), std::clamp(column, 0, image.columns - 1),
+                        plane);
+    }
+    return paddingSample(image, padding);
+}
+
+uint8_t* bufferStart(GuardedBuffer& buffer) { return buffer.bytes.data() + guardBytes; }
+
+void allocateGuarded(GuardedBuffer& buffer, int32_t rowBytes, int32_t rows) {
+    buffer.rowBytes = rowBytes;
+    buffer.size = size_t(rowBytes) * size_t(rows);
+    buffer.bytes.assign(buffer.size + 2 * guardBytes, guardValue);
+    std::fill(buffer.bytes.begin() + guardBytes, buffer.bytes.end() - guardBytes, 0);
+}
+
+void putSample(uint8_t* at, int32_t bytesPerSample, uint16_t value) {
+    if (bytesPerSample == 1) {
+        *at = uint8_t(value);
+    } else {
+        std::memcpy(at, &value, sizeof value);
+    }
+}
+
+uint16_t getSample(const uint8_t* at, int32_t bytesPerSample) {
+    if (bytesPerSample == 1) return *at;
+    uint16_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// Copies planes lo..hi of rect from the image into a new buffer.
+void fillBuffer(GuardedBuffer& buffer, const HostImage& image, const Rect& rect, int32_t lo, int32_t hi,
+                int16_t padding, int32_t extraRowBytes) {
+    const int32_t rows = rect.bottom - rect.top;
+    const int32_t columns = rect.right - rect.left;
+    const int32_t planeCount = hi - lo + 1;
+    const int32_t bps = image.bytesPerSample;
+    allocateGuarded(buffer, columns * planeCount * bps + extraRowBytes, rows);
+    uint8_t* start = bufferStart(buffer);
+    for (int32_t r = 0; r < rows; ++r) {
+        uint8_t* at = start + size_t(r) * size_t(buffer.rowBytes);
+        for (int32_t c = 0; c < columns; ++c) {
+            for (int32_t p = lo; p <= hi; ++p, at += bps) {
+                putSample(at, bps, sampleOrPadding(image, rect.top + r, rect.left + c, p, padding));
+            }
+        }
+    }
+    buffer.pristine = buffer.bytes;
+}
+
+bool planesValid(const HostImage& image, int16_t lo, int16_t hi) { return lo >= 0 && lo <= hi && hi < image.planes; }
+
+bool guardsIntact(const GuardedBuffer& buffer) {
+    if (buffer.bytes.empty()) return true;
+    auto intact = [](uint8_t b) { return b == guardValue; };
+    return std::all_of(buffer.bytes.begin(), buffer.bytes.begin() + guardBytes, intact) &&
+           std::all_of(buffer.bytes.end() - guardBytes, buffer.bytes.end(), intact);
+}
+
+void takeBackOutput(HostSession& session) {
+    Delivery& d = session.delivery;
+    if (d.out.bytes.empty()) return;
+    HostImage& output = session.output;
+    const int32_t bps = output.bytesPerSample;
+    const uint8_t* start = bufferStart(d.out);
+    for (int32_t r = 0; r < d.outRect.bottom - d.outRect.top; ++r) {
+        const uint8_t* at = start + size_t(r) * size_t(d.out.rowBytes);
+        for (int32_t c = 0; c < d.outRect.right - d.outRect.left; ++c) {
+            for (int32_t p = d.outLoPlane; p <= d.outHiPlane; ++p, at += bps) {
+                const int32_t row = d.outRect.top + r;
+                const int32_t column = d.outRect.left + c;
+                if (insideImage(output, row, column)) setSample(output, row, column, p, getSample(at, bps));
+            }
+        }
+    }
+}
+
+void clearDeliveredPointers(FilterRecord& record) {
+    record.inData = nullptr;
+    record.outData = nullptr;
+    record.maskData = nullptr;
+    record.inRowBytes = 0;
+    record.outRowBytes = 0;
+    record.maskRowBytes = 0;
+}
+
+}  // namespace
+
+OSErr deliverRequest(HostSession& session) {
+    FilterRecord& record = session.record;
+    const HostSettings& settings = session.settings;
+    Delivery& d = session.delivery;
+    clearDeliveredPointers(record);
+    const bool wantIn = !rectIsEmptyOrInverted(record.inRect);
+    const bool wantOut = !rectIsEmptyOrInverted(record.outRect);
+    const bool wantMask = settings.haveMask && !rectIsEmptyOrInverted(record.maskRect);
+    if (rectIsInverted(record.inRect) || rectIsInverted(record.outRect) || rectIsInverted(record.maskRect)) {
+        return hostParamErr;
+    }
+    if (wantIn && (!planesValid(session.image, record.inLoPlane, record.inHiPlane) || record.inputRate != fullRate)) {
+        return hostParamErr;
+    }
+    if (wantOut && !planesValid(session.output, record.outLoPlane, record.outHiPlane)) return hostParamErr;
+    if (wantMask && record.maskRate != fullRate) return hostParamErr;
+
+    d = Delivery{};
+    d.active = true;
+    d.inRect = record.inRect;
+    d.outRect = record.outRect;
+    d.maskRect = record.maskRect;
+    d.inLoPlane = record.inLoPlane;
+    d.inHiPlane = record.inHiPlane;
+    d.outLoPlane = record.outLoPlane;
+    d.outHiPlane = record.outHiPlane;
+    const int32_t bps = session.image.bytesPerSample;
+    if (wantIn) {
+        fillBuffer(d.in, session.image, d.inRect, d.inLoPlane, d.inHiPlane, record.inputPadding,
+                   settings.extraRowBytes);
+        record.inData = bufferStart(d.in);
+        record.inRowBytes = d.in.rowBytes;
+        record.inColumnBytes = settings.leaveColumnBytesZero ? 0 : (d.inHiPlane - d.inLoPlane + 1) * bps;
+        record.inPlaneBytes = bps;
+    }
+    if (wantOut) {
+        fillBuffer(d.out, session.output, d.outRect, d.outLoPlane, d.outHiPlane, record.outputPadding,
+                   settings.extraRowBytes);
+        record.outData = bufferStart(d.out);
+        record.outRowBytes = d.out.rowBytes;
+        record.outColumnBytes = settings.leaveColumnBytesZero ? 0 : (d.outHiPlane - d.outLoPlane + 1) * bps;
+        record.outPlaneBytes = bps;
+    }
+    if (wantMask) {
+        HostImage fullySelected;
+        const HostImage* mask = &session.mask;
+        if (session.mask.samples.empty()) {
+            fullySelected = makeHostImage(session.image.rows, session.image.columns, 1, 1);
+            std::fill(fullySelected.samples.begin(), fullySelected.samples.end(), uint16_t(255));
+            mask = &fullySelected;
+        }
+        fillBuffer(d.mask, *mask, d.maskRect, 0, 0, record.maskPadding, settings.extraRowBytes);
+        record.maskData = bufferStart(d.mask);
+        record.maskRowBytes = d.mask.rowBytes;
+    }
+    return noErr;
+}
+
+void commitDelivery(HostSession& session) {
+    Delivery& d = session.delivery;
+    if (!d.active) return;
+    takeBackOutput(session);
+    if (d.in.bytes != d.in.pristine) session.inputWrites++;
+    for (const GuardedBuffer* buffer : {&d.in, &d.out, &d.mask}) {
+        if (!guardsIntact(*buffer)) session.guardOverwrites++;
+    }
+    d = Delivery{};
+    clearDeliveredPointers(session.record);
+}
+
+OSErr hostAdvanceState() {
+    HostSession* session = activeSession();
+    if (session == nullptr) return hostParamErr;
+    if (session->onAdvanceState) session->onAdvanceState(*session);
+    RequestRecord request{session->currentSelector, session->record, noErr};
+    commitDelivery(*session);
+    request.result = deliverRequest(*session);
+    session->requests.push_back(request);
+    return request.result;
+}

@@ -1,0 +1,16 @@
+// advanceState as a host serves it: the requested rectangles and planes are
+// copied into buffers of the host's own, with the requested padding outside
+// the image; what the plug-in leaves in the output buffer is taken back into
+// the run's output image when the host moves on.
+#pragma once
+
+#include "testhost/hostSession.h"
+
+OSErr hostAdvanceState();
+
+// Serves the record's current request for the session.
+OSErr deliverRequest(HostSession& session);
+
+// Takes the output buffer back into session.output, checks that the input
+// buffer and every guard zone are untouched, and drops the buffers.
+void commitDelivery(HostSession& session);

@@ -1,0 +1,15 @@
+// Filling in the FilterRecord for a run from the session's document,
+// settings and optional suites.
+#pragma once
+
+#include "testhost/hostSession.h"
+
+// The image mode's bytes per sample as the host stores it.
+int32_t bytesPerSampleOfMode(int16_t imageMode);
+
+// A fresh record for a new run; the parameters handle the host keeps is
+// handed in again.
+void setUpFilterRecord(HostSession& session);
+
+// The filter rectangle the session announces.
+Rect announcedFilterRect(const HostSession& session);
