@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "entry/globals.h"
+#include "filter/kernel.h"
 
 // At most this many planes of a pixel are filtered; further planes are
 // neither read nor written.
@@ -17,3 +18,12 @@ void fillColumnBytes(Globals* globals);
 void loadPlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, float* const* planes);
 void filterPlanes(Globals* globals, float* const* planes, int32_t planeCount, int32_t width, int32_t height);
 void storePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, float* const* planes);
+
+// The kernel settings of the parameters for an area of width × height, with
+// the radius and the centre copies bounded where larger values can change no
+// result on that area; the scratch list then stays within the area's size.
+KernelSettings areaKernelSettings(const FilterParameters& parameters, int32_t width, int32_t height);
+
+// The most window samples inside an area of width × height that the kernel
+// can gather with windows of windowSize.
+int64_t windowSampleLimit(int32_t windowSize, int32_t width, int32_t height);

@@ -1,0 +1,230 @@
+#include "filter/filterPass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "entry/workMemory.h"
+#include "filter/interruptPoll.h"
+
+namespace {
+
+constexpr double eightBitToFloat = 1.0 / 255.0;
+constexpr float sixteenBitToFloat = 1.0f / 32768.0f;
+constexpr double eightBitFullScale = 255.0;
+constexpr double sixteenBitFullScale = 32768.0;
+constexpr int32_t rowsPerCheck = 200;
+
+int32_t bytesPerSampleOf(const FilterRecord* record) { return isSixteenBitMode(record->imageMode) ? 2 : 1; }
+
+int32_t filteredPlaneCount(const FilterRecord* record) {
+    return std::clamp<int32_t>(record->planes, 0, maxFilteredPlanes);
+}
+
+// Offset of the first pixel of area row r in a host buffer; formed in 64 bits
+// because rows × row bytes of a large image exceed 32.
+int64_t areaRowOffset(const Rect& area, int32_t rowBytes, int32_t columnBytes, int32_t r) {
+    return (int64_t(area.top) + r) * rowBytes + int64_t(area.left) * columnBytes;
+}
+
+// x + 0.5 at or above zero, x - 0.5 below, truncated toward zero.
+double roundHalfAwayFromZero(double x) { return x >= 0.0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5); }
+
+// The poll first, then the host's abort check; a host may leave the latter out.
+bool stopRequested(const FilterRecord* record) {
+    if (pollPreviewInterrupt()) return true;
+    return record->abortProc != nullptr && record->abortProc() != 0;
+}
+
+void reportProgress(const FilterRecord* record, int32_t done, int32_t total) {
+    if (record->progressProc != nullptr) record->progressProc(done, total);
+}
+
+// Filters one plane into output, checking for a stop every rowsPerCheck rows.
+bool filterOnePlane(const FilterRecord* record, const float* plane, float* output, float* scratch, int32_t width,
+                    int32_t height, const KernelSettings& settings, int32_t done, int32_t total) {
+    for (int32_t y = 0; y < height; ++y) {
+        if (y % rowsPerCheck == 0) {
+            if (stopRequested(record)) return false;
+            reportProgress(record, done + y, total);
+        }
+        float* outputRow = output + int64_t(y) * width;
+        for (int32_t x = 0; x < width; ++x) {
+            outputRow[x] = weightedMiddleRank(plane, width, height, x, y, scratch, settings.windowSize,
+                                              settings.centreCopies, settings.thresholdLevel);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int64_t windowSampleLimit(int32_t windowSize, int32_t width, int32_t height) {
+    return int64_t(std::min(windowSize, width)) * std::min(windowSize, height);
+}
+
+// Bounding the centre copies. Let the list hold A admitted window samples, b
+// of them below the centre value v and e equal to it, plus c copies of v.
+// Sorted, the values equal to v fill indices b .. b + e + c - 1, and the
+// kernel takes index k = (A + c) / 2. If c > A, then A + c >= 2b gives k >= b,
+// and (A + c) / 2 < c gives k <= c - 1 <= b + e + c - 1: the result is v.
+// A never exceeds windowSampleLimit, so every count above the limit gives the
+// same result as any larger count; limit + 2 keeps a margin beyond that.
+KernelSettings areaKernelSettings(const FilterParameters& parameters, int32_t width, int32_t height) {
+    KernelSettings settings = kernelSettings(parameters);
+    // A radius beyond the larger side already takes in the whole area from
+    // every position.
+    const int32_t largerSide = std::max(width, height);
+    if (settings.windowSize / 2 > largerSide) settings.windowSize = 2 * largerSide + 1;
+    const int64_t copyBound = windowSampleLimit(settings.windowSize, width, height) + 2;
+    if (settings.centreCopies > copyBound) settings.centreCopies = int32_t(copyBound);
+    return settings;
+}
+
+void fillColumnBytes(Globals* globals) {
+    FilterRecord* record = globals->filterRecord;
+    const int32_t pixelBytes = int32_t(record->planes) * bytesPerSampleOf(record);
+    if (record->inColumnBytes <= 0) record->inColumnBytes = pixelBytes;
+    if (record->outColumnBytes <= 0) record->outColumnBytes = pixelBytes;
+}
+
+void loadPlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, float* const* planes) {
+    const FilterRecord* record = globals->filterRecord;
+    const Rect& area = globals->filterArea;
+    const int32_t width = int32_t(area.right) - area.left;
+    const int32_t height = int32_t(area.bottom) - area.top;
+    const int64_t pixelBytes = int64_t(record->planes) * bytesPerSample;
+    const auto* base = static_cast<const uint8_t*>(record->inData);
+    int64_t k = 0;
+    for (int32_t r = 0; r < height; ++r) {
+        const uint8_t* pixel = base + areaRowOffset(area, record->inRowBytes, record->inColumnBytes, r);
+        for (int32_t c = 0; c < width; ++c, ++k, pixel += pixelBytes) {
+            for (int32_t p = 0; p < planeCount; ++p) {
+                if (bytesPerSample == 2) {
+                    uint16_t v;
+                    std::memcpy(&v, pixel + 2 * p, sizeof(v));
+                    planes[p][k] = float(v) * sixteenBitToFloat;
+                } else {
+                    planes[p][k] = float(double(pixel[p]) * eightBitToFloat);
+                }
+            }
+        }
+    }
+}
+
+void filterPlanes(Globals* globals, float* const* planes, int32_t planeCount, int32_t width, int32_t height) {
+    const FilterRecord* record = globals->filterRecord;
+    const FilterParameters* parameters = parameterBlock(record);
+    if (parameters == nullptr) {
+        setResult(globals, memFullErr);
+        return;
+    }
+    const KernelSettings settings = areaKernelSettings(*parameters, width, height);
+    setResult(globals, noErr);
+
+    // The kernel counts its list in int32, so a list that large cannot be had.
+    const int64_t scratchEntries = windowSampleLimit(settings.windowSize, width, height) + settings.centreCopies;
+    const bool listFits = scratchEntries <= std::numeric_limits<int32_t>::max();
+    size_t planeBytes = 0;
+    size_t scratchBytes = 0;
+    float* output = nullptr;
+    float* scratch = nullptr;
+    // One float more than the list needs: the host-era slack of 4 bytes.
+    if (listFits && checkedProduct(&planeBytes, width, height, sizeof(float)) &&
+        checkedProduct(&scratchBytes, scratchEntries + 1, sizeof(float))) {
+        output = static_cast<float*>(allocateWork(planeBytes));
+        scratch = static_cast<float*>(allocateWork(scratchBytes));
+    }
+    if (output == nullptr || scratch == nullptr) {
+        setResult(globals, memFullErr);
+        if (output != nullptr) releaseWork(output);
+        if (scratch != nullptr) releaseWork(scratch);
+        return;
+    }
+
+    const int32_t total = int32_t(record->planes) * height;
+    int32_t done = 0;
+    bool stopped = false;
+    for (int32_t p = 0; p < planeCount; ++p) {
+        if (stopRequested(record)) {
+            stopped = true;
+            break;
+        }
+        reportProgress(record, done, total);
+        if (!filterOnePlane(record, planes[p], output, scratch, width, height, settings, done, total)) {
+            stopped = true;
+            break;
+        }
+        // The kernel must read the unfiltered plane until its last row is done.
+        std::memcpy(planes[p], output, planeBytes);
+        done += height;
+    }
+    if (!stopped) {
+        // Checked once more although every plane is done: a stop asked for
+        // during the last rows still wins.
+        stopped = stopRequested(record);
+        if (!stopped) reportProgress(record, total, total);
+    }
+    if (stopped) setResult(globals, userCanceledErr);
+    releaseWork(output);
+    releaseWork(scratch);
+}
+
+void storePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, float* const* planes) {
+    const FilterRecord* record = globals->filterRecord;
+    const Rect& area = globals->filterArea;
+    const int32_t width = int32_t(area.right) - area.left;
+    const int32_t height = int32_t(area.bottom) - area.top;
+    const int64_t pixelBytes = int64_t(record->planes) * bytesPerSample;
+    auto* base = static_cast<uint8_t*>(record->outData);
+    int64_t k = 0;
+    for (int32_t r = 0; r < height; ++r) {
+        uint8_t* pixel = base + areaRowOffset(area, record->outRowBytes, record->outColumnBytes, r);
+        for (int32_t c = 0; c < width; ++c, ++k, pixel += pixelBytes) {
+            for (int32_t p = 0; p < planeCount; ++p) {
+                const double f = planes[p][k];
+                if (bytesPerSample == 2) {
+                    // 32768, not 32767, is full scale in the host's 16-bit convention.
+                    const double x = std::clamp(roundHalfAwayFromZero(f * sixteenBitFullScale), 0.0, 32768.0);
+                    const uint16_t v = uint16_t(x);
+                    std::memcpy(pixel + 2 * p, &v, sizeof(v));
+                } else {
+                    pixel[p] = uint8_t(std::clamp(roundHalfAwayFromZero(f * eightBitFullScale), 0.0, 255.0));
+                }
+            }
+        }
+    }
+}
+
+void runFilterPass(Globals* globals) {
+    const FilterRecord* record = globals->filterRecord;
+    const int32_t bytesPerSample = bytesPerSampleOf(record);
+    fillColumnBytes(globals);
+    const Rect& area = globals->filterArea;
+    const int32_t width = int32_t(area.right) - area.left;
+    const int32_t height = int32_t(area.bottom) - area.top;
+    if (width <= 0 || height <= 0) return;
+
+    const int32_t planeCount = filteredPlaneCount(record);
+    float* planes[maxFilteredPlanes] = {};
+    size_t planeBytes = 0;
+    bool obtained = checkedProduct(&planeBytes, width, height, sizeof(float));
+    for (int32_t p = 0; p < planeCount && obtained; ++p) {
+        planes[p] = static_cast<float*>(allocateWork(planeBytes));
+        obtained = planes[p] != nullptr;
+    }
+    if (obtained) {
+        loadPlanes(globals, bytesPerSample, planeCount, planes);
+        filterPlanes(globals, planes, planeCount, width, height);
+        if (*globals->result == noErr) {
+            storePlanes(globals, bytesPerSample, planeCount, planes);
+            setResult(globals, noErr);
+        }
+    } else {
+        setResult(globals, memFullErr);
+    }
+    for (float* plane : planes) {
+        if (plane != nullptr) releaseWork(plane);
+    }
+}

@@ -1,0 +1,39 @@
+#include <windows.h>
+
+#include "filter/interruptPoll.h"
+#include "filter/previewState.h"
+
+namespace {
+
+bool renderIsObsolete() {
+    return previewState == previewCancel || previewState == previewRestart || previewState == previewRezoom;
+}
+
+}  // namespace
+
+bool pollPreviewInterrupt() {
+    if (previewState == previewIdle) return false;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Taking the quit off the queue would swallow it; the modal loop
+            // that owns the thread must still see it once the render unwinds.
+            PostQuitMessage(int(message.wParam));
+            return true;
+        }
+        if (message.message == WM_CLOSE) {
+            // The dialog is closing: render requests queued behind the close
+            // would only start a render on a dialog that is going away.
+            MSG pending;
+            while (PeekMessageA(&pending, nullptr, msgRenderFiltered, msgRenderQuick, PM_REMOVE)) {
+            }
+            PostMessageA(message.hwnd, WM_CLOSE, 0, 0);
+            return true;
+        }
+        // No IsDialogMessage: keys typed during a render go to the focused control.
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+        if (renderIsObsolete()) return true;
+    }
+    return false;
+}

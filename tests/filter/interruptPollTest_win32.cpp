@@ -1,0 +1,133 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "filter/interruptPoll.h"
+#include "filter/previewState.h"
+
+namespace {
+
+constexpr UINT msgSetRestart = WM_APP + 1;
+constexpr UINT msgPlain = WM_APP + 2;
+
+std::vector<UINT> dispatched;
+
+LRESULT CALLBACK recordingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == msgSetRestart || message == msgPlain) {
+        dispatched.push_back(message);
+        if (message == msgSetRestart) previewState = previewRestart;
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+struct Queued {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class InterruptPoll : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = recordingWindowProc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "SoblenPollTest";
+        RegisterClassA(&windowClass);
+        window = CreateWindowExA(0, "SoblenPollTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 windowClass.hInstance, nullptr);
+        ASSERT_NE(window, nullptr);
+        drainQueue();
+        dispatched.clear();
+        previewState = previewBusy;
+    }
+
+    void TearDown() override {
+        previewState = previewIdle;
+        drainQueue();
+        DestroyWindow(window);
+        drainQueue();
+    }
+
+    void post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        ASSERT_TRUE(PostMessageA(window, message, wParam, lParam));
+    }
+
+    // Takes everything left in the thread's queue, quit included.
+    static std::vector<Queued> drainQueue() {
+        std::vector<Queued> left;
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) left.push_back(Queued{m.message, m.wParam, m.lParam});
+        return left;
+    }
+
+    HWND window = nullptr;
+};
+
+TEST_F(InterruptPoll, IdleLeavesTheQueueAlone) {
+    previewState = previewIdle;
+    post(msgSetRestart);
+    EXPECT_FALSE(pollPreviewInterrupt());
+    EXPECT_TRUE(dispatched.empty());
+    const std::vector<Queued> left = drainQueue();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].message, msgSetRestart);
+}
+
+TEST_F(InterruptPoll, DispatchesUntilTheRenderIsObsolete) {
+    post(msgPlain);
+    post(msgSetRestart);
+    post(msgPlain);
+    EXPECT_TRUE(pollPreviewInterrupt());
+    EXPECT_EQ(dispatched, (std::vector<UINT>{msgPlain, msgSetRestart}));
+    const std::vector<Queued> left = drainQueue();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].message, msgPlain);
+}
+
+TEST_F(InterruptPoll, EmptyQueueOrHarmlessMessagesLetTheRenderGoOn) {
+    EXPECT_FALSE(pollPreviewInterrupt());
+    post(msgPlain);
+    post(msgPlain);
+    EXPECT_FALSE(pollPreviewInterrupt());
+    EXPECT_EQ(dispatched.size(), 2u);
+    EXPECT_EQ(previewState, previewBusy);
+}
+
+TEST_F(InterruptPoll, ObsoleteStatesStopTheRender) {
+    for (int32_t state : {previewCancel, previewRestart, previewRezoom}) {
+        previewState = state;
+        post(msgPlain);
+        EXPECT_TRUE(pollPreviewInterrupt()) << "state " << state;
+    }
+}
+
+TEST_F(InterruptPoll, CloseDropsPendingRendersAndComesBackAfterTheRender) {
+    post(WM_CLOSE, 5, 7);
+    post(msgRenderQuick);
+    post(msgPlain);
+    post(msgRenderFiltered);
+    EXPECT_TRUE(pollPreviewInterrupt());
+    EXPECT_TRUE(dispatched.empty());
+    EXPECT_EQ(previewState, previewBusy);
+    const std::vector<Queued> left = drainQueue();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].message, msgPlain);
+    EXPECT_EQ(left[1].message, UINT(WM_CLOSE));
+    EXPECT_EQ(left[1].wParam, 0u);
+    EXPECT_EQ(left[1].lParam, 0);
+}
+
+TEST_F(InterruptPoll, QuitStopsTheRenderAndStaysForTheModalLoop) {
+    PostQuitMessage(42);
+    EXPECT_TRUE(pollPreviewInterrupt());
+    const std::vector<Queued> left = drainQueue();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].message, UINT(WM_QUIT));
+    EXPECT_EQ(left[0].wParam, 42u);
+}
+
+}  // namespace
