@@ -1,0 +1,59 @@
+// Our host's scripting descriptor suites, modelled on a host's. A descriptor
+// is a host handle (made through the host's handle suite) holding integer
+// items in stored order; readers and writers are tokens. Readers deliver
+// every stored key, asked for or not, and report errMissingParameter at close
+// when a key of the key array never came up. Tests may spoil the versions,
+// counts and procedures, make the integer getter fail for a key, and see
+// every call the plug-in made.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "hostapi/pluginHost.h"
+
+constexpr DescType typeInteger = fourCharCode("long");
+constexpr DescType typeFloat = fourCharCode("doub");
+constexpr OSErr errWrongDataType = -1703;
+
+struct DescriptorItem {
+    DescriptorKeyID key;
+    DescType type;
+    int32_t value;
+};
+
+struct DescriptorActivity {
+    int32_t readersOpened;
+    int32_t readersClosed;
+    int32_t writersOpened;
+    int32_t writersClosed;
+    // Calls with a token that is not open.
+    int32_t badTokenCalls;
+    // The key array of the last reader opened, without its terminating 0.
+    std::vector<DescriptorKeyID> keyArray;
+    std::vector<DescriptorKeyID> keysDelivered;
+    // The key current at each getIntegerProc call, in call order.
+    std::vector<DescriptorKeyID> integersAsked;
+    std::vector<DescriptorItem> integersPut;
+};
+
+// The record and suites as the host hands them to the plug-in, freshly set
+// up: all versions 0, all procedures, play mode plugInDialogDontDisplay,
+// no descriptor. One set serves the process.
+PIDescriptorParameters* hostDescriptorParameters();
+
+// Restores the record and suites and forgets the activity and failures.
+// Descriptor handles belong to the handle suite and go with its reset.
+void resetHostDescriptors();
+
+const DescriptorActivity& descriptorActivity();
+void failIntegerFor(DescriptorKeyID key, OSErr error);
+void failReaderOpening(bool fail);
+void failWriterOpening(bool fail);
+// A status that every later closeReadDescriptorProc returns instead of its own.
+void forceReaderClosingStatus(OSErr status);
+
+// A descriptor handle holding the items, and the items a descriptor holds
+// (false when the handle is not a live descriptor).
+Handle newDescriptorHandle(const std::vector<DescriptorItem>& items);
+bool readDescriptorHandle(Handle descriptor, std::vector<DescriptorItem>* items);
