@@ -1,0 +1,26 @@
+// The command line of soblen-host:
+//   soblen-host apply [--amount N] [--weight N] [--threshold N]
+//                     [--rect top,left,bottom,right] [--plugin PATH] IN.png OUT.png
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hostapi/pluginHost.h"
+
+struct ApplyOptions {
+    int16_t amount = 1;
+    int16_t weight = 0;
+    int16_t threshold = 128;
+    std::optional<Rect> rect;
+    // Empty: Soblen.8bf beside the program or in the folder above it.
+    std::string plugin;
+    std::string input;
+    std::string output;
+};
+
+// The arguments after the command name; false with a message on any error.
+bool parseApplyOptions(const std::vector<std::string>& arguments, ApplyOptions* options, std::string* error);
+
+extern const char* const usageText;
