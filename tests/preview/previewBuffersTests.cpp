@@ -5,6 +5,9 @@
 
 namespace {
 
+// The record's pointers sit at 4-byte offsets on 64-bit: read them by value.
+const void* pointer(const void* p) { return p; }
+
 TEST(SetupPreview, RequestsTheWholeImageAndCentresOnTheFilterRectangle) {
     PreviewHost host(plugInModeRGBColor, 3, 40, 30);
     host.record.filterRect = Rect{0, 10, 5, 13};
@@ -34,7 +37,7 @@ TEST(SetupPreview, RequestsTheWholeImageAndCentresOnTheFilterRectangle) {
     ASSERT_EQ(host.calls.size(), 1u);
     EXPECT_EQ(host.calls[0].planes, 3);
     EXPECT_EQ(host.calls[0].inRect.bottom, 40);
-    EXPECT_EQ(r.inData, host.input.data());
+    EXPECT_EQ(pointer(r.inData), host.input.data());
     EXPECT_EQ(host.result, noErr);
 }
 
@@ -97,7 +100,7 @@ TEST(SetupPreview, TransparencyIsTakenWithOneMorePlaneThenThePlanesAreRestored) 
     EXPECT_EQ(host.record.inHiPlane, 2);
     const uint8_t expected[] = {1, 2, 3, 41, 42, 43};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(host.globals.transparencyPlane[i], expected[i]) << i;
-    EXPECT_EQ(host.record.inData, host.input.data());
+    EXPECT_EQ(pointer(host.record.inData), host.input.data());
     freePreviewBuffers(&host.globals);
 }
 
@@ -128,9 +131,9 @@ TEST(SetupPreview, FailedDeliveryLeavesNoDataToRead) {
     host.advanceResult = memFullErr;
     setupPreview(&host.globals);
     EXPECT_EQ(host.result, memFullErr);
-    EXPECT_EQ(host.record.inData, nullptr);
-    EXPECT_EQ(host.record.outData, nullptr);
-    EXPECT_EQ(host.record.maskData, nullptr);
+    EXPECT_EQ(pointer(host.record.inData), nullptr);
+    EXPECT_EQ(pointer(host.record.outData), nullptr);
+    EXPECT_EQ(pointer(host.record.maskData), nullptr);
 }
 
 TEST(SetupPreview, TransparencyTheHostCannotDeliverShowsOpaque) {
@@ -146,7 +149,7 @@ TEST(SetupPreview, TransparencyTheHostCannotDeliverShowsOpaque) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(host.globals.transparencyPlane[i], 255);
     // The second call delivered the image and its status is the one kept.
     EXPECT_EQ(host.result, noErr);
-    EXPECT_EQ(host.record.inData, host.input.data());
+    EXPECT_EQ(pointer(host.record.inData), host.input.data());
     freePreviewBuffers(&host.globals);
 }
 
