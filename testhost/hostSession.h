@@ -18,6 +18,8 @@ constexpr int16_t filterCaseFlatImageWithSelection = 2;
 constexpr int16_t filterCaseFloatingSelection = 3;
 constexpr int16_t filterCaseEditableTransparencyNoSelection = 4;
 constexpr int16_t filterCaseEditableTransparencyWithSelection = 5;
+constexpr int16_t filterCaseProtectedTransparencyNoSelection = 6;
+constexpr int16_t filterCaseProtectedTransparencyWithSelection = 7;
 
 // Returned by advanceState for a request the host cannot serve.
 constexpr OSErr hostParamErr = -50;
