@@ -1,0 +1,203 @@
+// soblen-host's own parts: the 16-bit sample mapping, PNG files written and
+// read back, the command line, and the apply command on the real module.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "testhost/cli/applyCommand.h"
+#include "testhost/cli/cliOptions.h"
+#include "testhost/cli/pngDocument.h"
+#include "testhost/cli/pngFiles.h"
+#include "tests/module/moduleFixture.h"
+#include "tests/module/referenceFilter.h"
+
+namespace {
+
+TEST(SixteenBitMapping, KeepsEveryHostValueAndComesWithinOneOfEveryFileValue) {
+    for (uint32_t v16 = 0; v16 <= 32768; ++v16) {
+        ASSERT_EQ(hostSampleOfPng16(png16SampleOfHost(uint16_t(v16))), v16) << v16;
+    }
+    for (uint32_t v = 0; v <= 65535; ++v) {
+        const int32_t back = png16SampleOfHost(hostSampleOfPng16(uint16_t(v)));
+        ASSERT_LE(std::abs(back - int32_t(v)), 1) << v;
+        if (v > 0) {
+            ASSERT_GE(hostSampleOfPng16(uint16_t(v)), hostSampleOfPng16(uint16_t(v - 1))) << v;
+        }
+    }
+    EXPECT_EQ(hostSampleOfPng16(65535), 32768);
+    EXPECT_EQ(png16SampleOfHost(32768), 65535);
+    EXPECT_EQ(png16SampleOfHost(40000), 65535) << "above full scale is full scale";
+}
+
+TEST(PngCrc, MatchesTheStandardCheckValues) {
+    const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(pngCrc(digits, sizeof digits), 0xCBF43926u);
+    const uint8_t iend[] = {'I', 'E', 'N', 'D'};
+    EXPECT_EQ(pngCrc(iend, sizeof iend), 0xAE426082u);
+}
+
+PngImage noisePng(int32_t rows, int32_t columns, int32_t channels, int32_t bitDepth, uint32_t seed) {
+    PngImage png;
+    png.rows = rows;
+    png.columns = columns;
+    png.channels = channels;
+    png.bitDepth = bitDepth;
+    uint32_t state = seed;
+    png.samples.resize(size_t(rows) * columns * channels);
+    for (uint16_t& s : png.samples) {
+        state = state * 1664525u + 1013904223u;
+        s = uint16_t(bitDepth == 16 ? state >> 16 : state >> 24);
+    }
+    return png;
+}
+
+class PngRoundTrip : public testing::TestWithParam<std::tuple<int32_t, int32_t>> {};
+
+TEST_P(PngRoundTrip, ReadsBackWhatWasWritten) {
+    const auto [channels, bitDepth] = GetParam();
+    const PngImage written = noisePng(13, 7, channels, bitDepth, uint32_t(channels * 100 + bitDepth));
+    const std::string path = "roundTrip-" + std::to_string(channels) + "-" + std::to_string(bitDepth) + ".png";
+    std::string error;
+    ASSERT_TRUE(writePng(path, written, &error)) << error;
+    PngImage read;
+    ASSERT_TRUE(readPng(path, &read, &error)) << error;
+    EXPECT_EQ(read.rows, written.rows);
+    EXPECT_EQ(read.columns, written.columns);
+    EXPECT_EQ(read.channels, written.channels);
+    EXPECT_EQ(read.bitDepth, written.bitDepth);
+    EXPECT_EQ(read.samples, written.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PngRoundTrip, testing::Combine(testing::Values(1, 2, 3, 4), testing::Values(8, 16)));
+
+struct OptionsCase {
+    std::vector<std::string> arguments;
+    bool accepted;
+    ApplyOptions expected;
+};
+
+TEST(CommandLine, AcceptsOnlyWhatTheDialogCouldSet) {
+    ApplyOptions defaults;
+    defaults.input = "in.png";
+    defaults.output = "out.png";
+    ApplyOptions full = defaults;
+    full.amount = 3;
+    full.weight = 100;
+    full.threshold = 0;
+    full.rect = Rect{1, 2, 30, 40};
+    full.plugin = "x.8bf";
+    const OptionsCase cases[] = {
+        {{"in.png", "out.png"}, true, defaults},
+        {{"--amount", "3", "--weight", "100", "--threshold", "0", "--rect", "1,2,30,40", "--plugin", "x.8bf",
+          "in.png", "out.png"},
+         true, full},
+        {{"--amount", "0", "in.png", "out.png"}, false, {}},
+        {{"--amount", "4", "in.png", "out.png"}, false, {}},
+        {{"--weight", "101", "in.png", "out.png"}, false, {}},
+        {{"--threshold", "256", "in.png", "out.png"}, false, {}},
+        {{"--threshold", "12x", "in.png", "out.png"}, false, {}},
+        {{"--rect", "5,2,5,40", "in.png", "out.png"}, false, {}},
+        {{"--rect", "1,2,30", "in.png", "out.png"}, false, {}},
+        {{"--rect", "1,2,30,40,50", "in.png", "out.png"}, false, {}},
+        {{"--rect", "-1,2,30,40", "in.png", "out.png"}, false, {}},
+        {{"--colour", "red", "in.png", "out.png"}, false, {}},
+        {{"in.png", "out.png", "--amount"}, false, {}},
+        {{"in.png"}, false, {}},
+    };
+    for (const OptionsCase& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.arguments) joined += a + " ";
+        SCOPED_TRACE(joined);
+        ApplyOptions options;
+        std::string error;
+        ASSERT_EQ(parseApplyOptions(c.arguments, &options, &error), c.accepted) << error;
+        if (!c.accepted) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(options.amount, c.expected.amount);
+        EXPECT_EQ(options.weight, c.expected.weight);
+        EXPECT_EQ(options.threshold, c.expected.threshold);
+        ASSERT_EQ(options.rect.has_value(), c.expected.rect.has_value());
+        if (options.rect) {
+            EXPECT_TRUE(sameRect(*options.rect, *c.expected.rect));
+        }
+        EXPECT_EQ(options.plugin, c.expected.plugin);
+        EXPECT_EQ(options.input, c.expected.input);
+        EXPECT_EQ(options.output, c.expected.output);
+    }
+}
+
+struct ApplyCase {
+    const char* name;
+    int32_t channels;
+    int32_t bitDepth;
+    std::optional<Rect> rect;
+    FilterParameters parameters;
+};
+
+class ApplyCommand : public testing::TestWithParam<ApplyCase> {};
+
+// The file's samples through the document mapping, the reference filter over
+// every plane (the alpha plane included) and back.
+TEST_P(ApplyCommand, WritesTheFilteredFile) {
+    const ApplyCase& c = GetParam();
+    const PngImage input = noisePng(21, 17, c.channels, c.bitDepth, 77);
+    ApplyOptions options;
+    options.input = std::string("apply-") + c.name + "-in.png";
+    options.output = std::string("apply-") + c.name + "-out.png";
+    options.amount = c.parameters.amount;
+    options.weight = c.parameters.weight;
+    options.threshold = c.parameters.threshold;
+    options.rect = c.rect;
+    std::string error, summary;
+    ASSERT_TRUE(writePng(options.input, input, &error)) << error;
+    ASSERT_TRUE(applyToFile(options, modulePath(), &summary, &error)) << error;
+    EXPECT_NE(summary.find(options.output), std::string::npos) << summary;
+
+    PngImage output;
+    ASSERT_TRUE(readPng(options.output, &output, &error)) << error;
+    const HostImage document = documentOfPng(input);
+    const Rect area = c.rect.value_or(Rect{0, 0, 21, 17});
+    const PngImage expected = pngOfDocument(filteredByReferenceKernel(document, area, c.parameters));
+    EXPECT_EQ(output.channels, input.channels);
+    EXPECT_EQ(output.bitDepth, input.bitDepth);
+    EXPECT_EQ(output.samples, expected.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ApplyCommand,
+                         testing::Values(ApplyCase{"Gray8", 1, 8, std::nullopt, {1, 0, 128}},
+                                         ApplyCase{"RGBA16Rect", 4, 16, Rect{2, 3, 19, 15}, {2, 20, 230}},
+                                         ApplyCase{"GrayAlpha8Rect", 2, 8, Rect{0, 0, 21, 9}, {3, 0, 255}},
+                                         ApplyCase{"RGB16", 3, 16, std::nullopt, {1, 50, 100}}),
+                         [](const testing::TestParamInfo<ApplyCase>& info) { return info.param.name; });
+
+TEST(ApplyCommand, ReportsFilesAndModulesItCannotUse) {
+    const PngImage input = noisePng(5, 6, 1, 8, 3);
+    std::string error;
+    ASSERT_TRUE(writePng("apply-small.png", input, &error)) << error;
+    struct FailureCase {
+        const char* input;
+        std::optional<Rect> rect;
+        std::string plugin;
+    };
+    const FailureCase cases[] = {
+        {"apply-missing.png", std::nullopt, modulePath()},
+        {"apply-small.png", Rect{0, 0, 6, 6}, modulePath()},
+        {"apply-small.png", Rect{0, 0, 5, 7}, modulePath()},
+        {"apply-small.png", std::nullopt, "no-such-module.8bf"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.input + std::string(" ") + c.plugin);
+        ApplyOptions options;
+        options.input = c.input;
+        options.output = "apply-failure-out.png";
+        options.rect = c.rect;
+        std::string summary;
+        error.clear();
+        EXPECT_FALSE(applyToFile(options, c.plugin, &summary, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
