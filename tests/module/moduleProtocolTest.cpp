@@ -130,6 +130,23 @@ TEST(RepeatedRuns, ShowNoDialogWithoutANewParametersCall) {
     EXPECT_EQ(moduleGlobals(session).queryForParameters, 0);
 }
 
+TEST(SelectionMask, IsDeliveredAndPlaysNoPartInTheResult) {
+    HostSession plain = noiseSession(rgb, 12, 13, 12);
+    plain.settings.filterRect = subArea;
+    HostSession masked = plain;
+    masked.settings.haveMask = true;
+    masked.settings.filterCase = filterCaseFlatImageWithSelection;
+    masked.mask = noiseImage(12, 13, 1, 1, 13);
+    ASSERT_EQ(runFilter(plain, false), noErr);
+    ASSERT_EQ(runFilter(masked, false), noErr);
+    const FilterRecord& afterStart = masked.selectorCalls.at(1).after;
+    ASSERT_EQ(masked.selectorCalls.at(1).selector, filterSelectorStart);
+    EXPECT_NE(afterStart.maskData, nullptr);
+    EXPECT_TRUE(sameRect(afterStart.maskRect, subArea));
+    EXPECT_EQ(masked.image.samples, plain.image.samples);
+    EXPECT_EQ(masked.guardOverwrites, 0);
+}
+
 class BadSelector : public testing::TestWithParam<int16_t> {};
 
 TEST_P(BadSelector, LeavesFilterBadParametersAndDoesNothingElse) {
