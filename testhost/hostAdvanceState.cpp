@@ -27,8 +27,7 @@ uint16_t paddingSample(const HostImage& image, int16_t padding) {
 uint16_t sampleOrPadding(const HostImage& image, int32_t row, int32_t column, int32_t plane, int16_t padding) {
     if (insideImage(image, row, column)) return sampleAt(image, row, column, plane);
     if (padding == padWithEdge && image.rows > 0 && image.columns > 0) {
-        return sampleAt(image, std::clamp(row, 0, image.rows - 1), std::clamp(column, 0, image.columns - 1),
-                        plane);
+        return sampleAt(image, std::clamp(row, 0, image.rows - 1), std::clamp(column, 0, image.columns - 1), plane);
     }
     return paddingSample(image, padding);
 }

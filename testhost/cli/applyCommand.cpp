@@ -27,8 +27,7 @@ std::string rectText(const Rect& r) {
 
 }  // namespace
 
-bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std::string* summary,
-                 std::string* error) {
+bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std::string* summary, std::string* error) {
     PngImage png;
     if (!readPng(options.input, &png, error)) return false;
     if (png.rows > largestSide || png.columns > largestSide) {
@@ -71,8 +70,8 @@ bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std
 
     const Rect area = options.rect.value_or(Rect{0, 0, int16_t(png.rows), int16_t(png.columns)});
     *summary = options.output + ": " + std::to_string(png.columns) + " x " + std::to_string(png.rows) + " " +
-               modeName(imageModeOfPng(png)) + (hasAlpha ? " with transparency" : "") + ", area " +
-               rectText(area) + ", Amount " + std::to_string(options.amount) + ", Weight " +
-               std::to_string(options.weight) + ", Threshold " + std::to_string(options.threshold);
+               modeName(imageModeOfPng(png)) + (hasAlpha ? " with transparency" : "") + ", area " + rectText(area) +
+               ", Amount " + std::to_string(options.amount) + ", Weight " + std::to_string(options.weight) +
+               ", Threshold " + std::to_string(options.threshold);
     return true;
 }

@@ -8,5 +8,4 @@
 
 // False with a message when the file, the module or the run fails; on
 // success a one-line summary.
-bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std::string* summary,
-                 std::string* error);
+bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std::string* summary, std::string* error);

@@ -4,9 +4,7 @@
 
 #include "hostapi/pluginHost.h"
 
-uint16_t hostSampleOfPng16(uint16_t value) {
-    return uint16_t((uint64_t(value) * 65536 + 65535) / 131070);
-}
+uint16_t hostSampleOfPng16(uint16_t value) { return uint16_t((uint64_t(value) * 65536 + 65535) / 131070); }
 
 uint16_t png16SampleOfHost(uint16_t value) {
     const uint64_t v = std::min<uint16_t>(value, 32768);

@@ -88,9 +88,10 @@ TEST(CommandLine, AcceptsOnlyWhatTheDialogCouldSet) {
     full.plugin = "x.8bf";
     const OptionsCase cases[] = {
         {{"in.png", "out.png"}, true, defaults},
-        {{"--amount", "3", "--weight", "100", "--threshold", "0", "--rect", "1,2,30,40", "--plugin", "x.8bf",
-          "in.png", "out.png"},
-         true, full},
+        {{"--amount", "3", "--weight", "100", "--threshold", "0", "--rect", "1,2,30,40", "--plugin", "x.8bf", "in.png",
+          "out.png"},
+         true,
+         full},
         {{"--amount", "0", "in.png", "out.png"}, false, {}},
         {{"--amount", "4", "in.png", "out.png"}, false, {}},
         {{"--weight", "101", "in.png", "out.png"}, false, {}},

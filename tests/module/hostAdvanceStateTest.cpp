@@ -17,8 +17,7 @@ HostSession smallSession(int32_t bytesPerSample) {
             for (int32_t p = 0; p < 3; ++p) setSample(image, r, c, p, uint16_t(100 * p + 10 * r + c));
         }
     }
-    HostSession session =
-        makeHostSession(nullptr, image, bytesPerSample == 2 ? plugInModeRGB48 : plugInModeRGBColor);
+    HostSession session = makeHostSession(nullptr, image, bytesPerSample == 2 ? plugInModeRGB48 : plugInModeRGBColor);
     beginRun(session);
     return session;
 }
@@ -84,10 +83,8 @@ TEST(Delivery, RefusesRequestsItCannotServe) {
         Fixed rate;
     };
     const Refused cases[] = {
-        {"InvertedRect", Rect{3, 0, 1, 5}, 0, 2, 0x10000},
-        {"PlaneBeyondTheImage", Rect{0, 0, 4, 5}, 0, 3, 0x10000},
-        {"PlanesOutOfOrder", Rect{0, 0, 4, 5}, 2, 1, 0x10000},
-        {"NegativePlane", Rect{0, 0, 4, 5}, -1, 1, 0x10000},
+        {"InvertedRect", Rect{3, 0, 1, 5}, 0, 2, 0x10000},     {"PlaneBeyondTheImage", Rect{0, 0, 4, 5}, 0, 3, 0x10000},
+        {"PlanesOutOfOrder", Rect{0, 0, 4, 5}, 2, 1, 0x10000}, {"NegativePlane", Rect{0, 0, 4, 5}, -1, 1, 0x10000},
         {"ReducedRate", Rect{0, 0, 4, 5}, 0, 2, 0x8000},
     };
     for (const Refused& c : cases) {

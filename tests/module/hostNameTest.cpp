@@ -20,8 +20,8 @@ struct NameCase {
 };
 
 const NameCase nameCases[] = {
-    {"Photoshop.exe", false, false}, {"Photoshp.exe", false, false}, {"Fireworks.exe", false, true},
-    {"AfterFX.exe", false, false},   {"premiere.exe", true, false},  {"Premiere.exe", false, false},
+    {"Photoshop.exe", false, false}, {"Photoshp.exe", false, false},    {"Fireworks.exe", false, true},
+    {"AfterFX.exe", false, false},   {"premiere.exe", true, false},     {"Premiere.exe", false, false},
     {"photoshop.exe", false, false}, {"Soblen-host.exe", false, false},
 };
 

@@ -42,9 +42,8 @@ TEST(ModuleFile, IsA32BitDllExportingExactlyItsEntryPoints) {
 }
 
 TEST(ModuleFile, ImportsOnlySystemDlls) {
-    const std::set<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll",  "msvcrt.dll",
-                                          "advapi32.dll", "comctl32.dll", "shell32.dll", "ole32.dll",
-                                          "version.dll"};
+    const std::set<std::string> system = {"kernel32.dll", "user32.dll",  "gdi32.dll", "msvcrt.dll", "advapi32.dll",
+                                          "comctl32.dll", "shell32.dll", "ole32.dll", "version.dll"};
     const PeSummary summary = moduleSummary();
     EXPECT_FALSE(summary.importedModules.empty());
     for (const std::string& module : summary.importedModules) {

@@ -27,8 +27,8 @@ HostImage noiseImage(int32_t rows, int32_t columns, int32_t planes, int32_t byte
 
 HostSession noiseSession(const DocumentLayout& layout, int32_t rows, int32_t columns, uint32_t seed) {
     const int32_t bps = bytesPerSampleOfMode(layout.imageMode);
-    HostSession session = makeHostSession(moduleEntry(), noiseImage(rows, columns, layout.planes, bps, seed),
-                                          layout.imageMode);
+    HostSession session =
+        makeHostSession(moduleEntry(), noiseImage(rows, columns, layout.planes, bps, seed), layout.imageMode);
     session.settings.layerPlanes = layout.layerPlanes;
     session.settings.transparencyMask = layout.transparencyMask;
     if (layout.transparencyMask != 0) session.settings.filterCase = filterCaseEditableTransparencyNoSelection;

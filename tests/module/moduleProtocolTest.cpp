@@ -74,14 +74,12 @@ TEST_P(StartRequest, AsksForTheAreaThePassWillFilter) {
     EXPECT_EQ(session.requests.back().result, noErr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialog, StartRequest,
-                         testing::Values(StartCase{"RGBWithoutDialog", rgb, false},
-                                         StartCase{"RGBWithDialog", rgb, true},
-                                         StartCase{"ProtectedTransparencyWithoutDialog", rgbProtectedTransparency,
-                                                   false},
-                                         StartCase{"ProtectedTransparencyWithDialog", rgbProtectedTransparency,
-                                                   true}),
-                         [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, StartRequest,
+    testing::Values(StartCase{"RGBWithoutDialog", rgb, false}, StartCase{"RGBWithDialog", rgb, true},
+                    StartCase{"ProtectedTransparencyWithoutDialog", rgbProtectedTransparency, false},
+                    StartCase{"ProtectedTransparencyWithDialog", rgbProtectedTransparency, true}),
+    [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 TEST(RepeatedRuns, KeepTheBlockThePlugInMadeWithItsDefaults) {
     HostSession session = noiseSession(rgb, 12, 13, 5);

@@ -66,9 +66,8 @@ TEST_P(ModuleRun, FiltersTheFilterRectangleAndNothingElse) {
 
     ASSERT_EQ(runFilter(session, withDialog), noErr);
 
-    const HostImage expected = v.threshold == 255 && v.weight == 0
-                                   ? plainMedianByBruteForce(original, area, v.amount)
-                                   : filteredByReferenceKernel(original, area, v);
+    const HostImage expected = v.threshold == 255 && v.weight == 0 ? plainMedianByBruteForce(original, area, v.amount)
+                                                                   : filteredByReferenceKernel(original, area, v);
     ASSERT_NE(expected.samples, original.samples) << "the case must change the image";
     EXPECT_EQ(session.image.samples, expected.samples);
     EXPECT_EQ(session.inputWrites, 0);
@@ -81,8 +80,8 @@ TEST_P(ModuleRun, FiltersTheFilterRectangleAndNothingElse) {
 
 std::string runCaseName(const testing::TestParamInfo<RunCase>& info) {
     const auto& [layout, subRect, withDialog, parameters, buffers] = info.param;
-    return std::string(layout.name) + (subRect ? "_SubRect" : "_Whole") + (withDialog ? "_Dialog" : "_NoDialog") +
-           "_" + parameters.name + "_" + buffers.name;
+    return std::string(layout.name) + (subRect ? "_SubRect" : "_Whole") + (withDialog ? "_Dialog" : "_NoDialog") + "_" +
+           parameters.name + "_" + buffers.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ModuleRun,

@@ -47,9 +47,13 @@ struct Reader {
         const size_t at = offsetOfRva(rva);
         std::string text;
         for (size_t i = at; ok; ++i) {
-            if (i >= file.size()) ok = false;
-            else if (file[i] == 0) break;
-            else text.push_back(char(file[i]));
+            if (i >= file.size()) {
+                ok = false;
+            } else if (file[i] == 0) {
+                break;
+            } else {
+                text.push_back(char(file[i]));
+            }
         }
         return text;
     }

@@ -8,8 +8,8 @@ std::string freshFolder() {
     static int folders = 0;
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
-    const std::string folder = std::string(temp) + "soblen-as-" + std::to_string(GetCurrentProcessId()) + "-" +
-                               std::to_string(++folders);
+    const std::string folder =
+        std::string(temp) + "soblen-as-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++folders);
     CreateDirectoryA(folder.c_str(), nullptr);
     return folder;
 }
@@ -50,8 +50,8 @@ ProgramRun runProgramAs(const std::string& program, const std::string& exeName,
     startup.hStdError = writeEnd;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process = {};
-    run.started = CreateProcessA(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                 &startup, &process) != 0;
+    run.started = CreateProcessA(copy.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                 &process) != 0;
     CloseHandle(writeEnd);
     if (!run.started) {
         run.error = "cannot start " + copy;

@@ -31,10 +31,12 @@ HostImage plainMedianByBruteForce(const HostImage& image, const Rect& area, int3
         for (int32_t row = area.top; row < area.bottom; ++row) {
             for (int32_t column = area.left; column < area.right; ++column) {
                 window.clear();
-                for (int32_t y = std::max<int32_t>(row - amount, area.top); y <= std::min<int32_t>(row + amount, area.bottom - 1); ++y) {
-                    for (int32_t x = std::max<int32_t>(column - amount, area.left); x <= std::min<int32_t>(column + amount, area.right - 1); ++x) {
-                        window.push_back(sampleAt(image, y, x, p));
-                    }
+                const int32_t top = std::max<int32_t>(row - amount, area.top);
+                const int32_t bottom = std::min<int32_t>(row + amount + 1, area.bottom);
+                const int32_t left = std::max<int32_t>(column - amount, area.left);
+                const int32_t right = std::min<int32_t>(column + amount + 1, area.right);
+                for (int32_t y = top; y < bottom; ++y) {
+                    for (int32_t x = left; x < right; ++x) window.push_back(sampleAt(image, y, x, p));
                 }
                 std::sort(window.begin(), window.end());
                 setSample(result, row, column, p, window[window.size() / 2]);
@@ -61,8 +63,7 @@ HostImage filteredByReferenceKernel(const HostImage& image, const Rect& area, co
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) {
                 const float f = weightedMiddleRank(plane.data(), width, height, x, y, scratch.data(),
-                                                   settings.windowSize, settings.centreCopies,
-                                                   settings.thresholdLevel);
+                                                   settings.windowSize, settings.centreCopies, settings.thresholdLevel);
                 setSample(result, area.top + y, area.left + x, p, sampleOfFloat(f, bps));
             }
         }
