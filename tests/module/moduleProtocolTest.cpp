@@ -165,6 +165,12 @@ TEST_P(BadSelector, LeavesFilterBadParametersAndDoesNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Selectors, BadSelector, testing::Values(int16_t(6), int16_t(-1), int16_t(32767)));
 
+TEST(About, AnswersWithoutMakingTheRecord) {
+    HostSession session = noiseSession(rgb, 8, 9, 14);
+    EXPECT_EQ(callAbout(session), noErr);
+    EXPECT_EQ(session.data, 0);
+}
+
 TEST(Prepare, GivesBackAllMemoryTheHostOffered) {
     HostSession session = noiseSession(rgb, 8, 9, 9);
     session.settings.bufferSpace = 1 << 20;
