@@ -187,7 +187,6 @@ void commitDelivery(HostSession& session) {
 OSErr hostAdvanceState() {
     HostSession* session = activeSession();
     if (session == nullptr) return hostParamErr;
-    if (session->onAdvanceState) session->onAdvanceState(*session);
     RequestRecord request{session->currentSelector, session->record, noErr};
     commitDelivery(*session);
     request.result = deliverRequest(*session);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -126,8 +125,6 @@ struct HostSession {
     // Faults the host saw in how the plug-in used its buffers.
     int32_t inputWrites = 0;
     int32_t guardOverwrites = 0;
-    // Called at every advanceState before the host serves the request.
-    std::function<void(HostSession&)> onAdvanceState;
 };
 
 // The three parameters as the plug-in keeps them in the parameters handle.
