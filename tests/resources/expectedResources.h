@@ -1,5 +1,5 @@
 // The resources as they must come out of the build, written down field by
-// field from the resource tables, independently of the code that makes them.
+// field, independently of the code that makes them.
 #pragma once
 
 #include <gtest/gtest.h>

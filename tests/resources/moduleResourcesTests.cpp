@@ -1,5 +1,5 @@
 // The resources as they stand in the built module, read back through the
-// system's resource functions and compared with the resource tables.
+// system's resource functions and compared with the expected fields.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -53,7 +53,7 @@ BOOL CALLBACK addType(HMODULE module, LPSTR type, LONG_PTR keys) {
     return EnumResourceNamesA(module, type, addName, keys);
 }
 
-class ModuleResources : public ::testing::Test {
+class BuiltModule : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         module = LoadLibraryExA(modulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -75,9 +75,9 @@ protected:
     static HMODULE module;
 };
 
-HMODULE ModuleResources::module = nullptr;
+HMODULE BuiltModule::module = nullptr;
 
-TEST_F(ModuleResources, HoldsExactlyTheFiveResourcesAndTheWarningAllInJapanese) {
+TEST_F(BuiltModule, HoldsExactlyTheFiveResourcesAndTheWarningAllInJapanese) {
     std::vector<ResourceKey> keys;
     EnumResourceTypesA(module, addType, reinterpret_cast<LONG_PTR>(&keys));
     std::vector<ResourceKey> expected = {
@@ -101,22 +101,22 @@ TEST_F(ModuleResources, HoldsExactlyTheFiveResourcesAndTheWarningAllInJapanese) 
     }
 }
 
-TEST_F(ModuleResources, PropertyListMatchesTheTableByteForByte) {
+TEST_F(BuiltModule, PropertyListIsExactByteForByte) {
     EXPECT_TRUE(matchesFields(resource("PIPL", MAKEINTRESOURCEA(16000)), expectedPiplSize,
                               expectedPiplFields(sizeof(void*) == 8)));
 }
 
-TEST_F(ModuleResources, TerminologyMatchesTheTableByteForByte) {
+TEST_F(BuiltModule, TerminologyIsExactByteForByte) {
     EXPECT_TRUE(matchesFields(resource("AETE", MAKEINTRESOURCEA(16000)), expectedAeteSize, expectedAeteFields()));
 }
 
-TEST_F(ModuleResources, DialogTemplatesMatchTheTables) {
+TEST_F(BuiltModule, DialogTemplatesHoldEveryExpectedField) {
     EXPECT_TRUE(matchesDialog(resource(MAKEINTRESOURCEA(dialogType), MAKEINTRESOURCEA(101)), expectedAboutDialog()));
     EXPECT_TRUE(
         matchesDialog(resource(MAKEINTRESOURCEA(dialogType), MAKEINTRESOURCEA(102)), expectedParametersDialog()));
 }
 
-TEST_F(ModuleResources, VersionResourceHoldsTheFixedPartAndTheStringsInOrder) {
+TEST_F(BuiltModule, VersionResourceHoldsTheFixedPartAndTheStringsInOrder) {
     const ByteString block = resource(MAKEINTRESOURCEA(versionType), MAKEINTRESOURCEA(1));
     VersionInfo version;
     ASSERT_TRUE(parseVersionInfo(block.data(), block.size(), &version));
@@ -152,7 +152,7 @@ TEST_F(ModuleResources, VersionResourceHoldsTheFixedPartAndTheStringsInOrder) {
     EXPECT_EQ(version.translations[0].codePage, 0x04B0);
 }
 
-TEST_F(ModuleResources, SystemReadsTheVersionResource) {
+TEST_F(BuiltModule, SystemReadsTheVersionResource) {
     const std::string path = modulePath;
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
@@ -173,7 +173,7 @@ TEST_F(ModuleResources, SystemReadsTheVersionResource) {
     EXPECT_EQ(*static_cast<const DWORD*>(value), 0x04B00411u);
 }
 
-TEST_F(ModuleResources, WarningStringIsPlainTextWithRoomForTheVersion) {
+TEST_F(BuiltModule, WarningStringIsPlainTextWithRoomForTheVersion) {
     char text[255] = {};
     const int length = LoadStringA(module, warningString, text, sizeof(text));
     ASSERT_GT(length, 0);
@@ -215,7 +215,7 @@ LRESULT hitTest(HWND control) {
                                                               (bounds.top + bounds.bottom) / 2));
 }
 
-TEST_F(ModuleResources, ParametersDialogBuildsWithItsControlsAndTabOrder) {
+TEST_F(BuiltModule, ParametersDialogBuildsWithItsControlsAndTabOrder) {
     // The host registers the trackbar class before it calls the plug-in.
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_BAR_CLASSES};
     ASSERT_TRUE(InitCommonControlsEx(&controls));
@@ -250,7 +250,7 @@ TEST_F(ModuleResources, ParametersDialogBuildsWithItsControlsAndTabOrder) {
     DestroyWindow(dialog);
 }
 
-TEST_F(ModuleResources, AboutBoxHasNoCaptionAndPassesClicksOnItsTextToTheDialog) {
+TEST_F(BuiltModule, AboutBoxHasNoCaptionAndPassesClicksOnItsTextToTheDialog) {
     HWND dialog = createDialog(resource(MAKEINTRESOURCEA(dialogType), MAKEINTRESOURCEA(101)));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(GetWindowLongW(dialog, GWL_STYLE) & WS_CAPTION, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,49 +189,56 @@ TEST_F(DamagedResources, VersionNodesLongerThanTheirParentAreRefused) {
     EXPECT_FALSE(parseVersionInfo(data.data(), data.size(), &info));
 }
 
-// Builds terminology data by hand.
-struct AeteBytes {
-    std::vector<uint8_t> bytes;
-    AeteBytes& u16(uint16_t v) {
-        bytes.push_back(uint8_t(v));
-        bytes.push_back(uint8_t(v >> 8));
-        return *this;
-    }
-    AeteBytes& code(const char (&c)[5]) {
-        const uint32_t v = fourCharCode(c);
-        return u16(uint16_t(v)).u16(uint16_t(v >> 16));
-    }
-    AeteBytes& text(const std::string& t) {
-        bytes.push_back(uint8_t(t.size()));
-        bytes.insert(bytes.end(), t.begin(), t.end());
-        return *this;
-    }
-};
+// Terminology data written by hand.
+void word(std::vector<uint8_t>& data, uint16_t value) {
+    data.push_back(uint8_t(value));
+    data.push_back(uint8_t(value >> 8));
+}
+
+void code(std::vector<uint8_t>& data, const char (&characters)[5]) {
+    const uint32_t value = fourCharCode(characters);
+    word(data, uint16_t(value));
+    word(data, uint16_t(value >> 16));
+}
+
+void text(std::vector<uint8_t>& data, const std::string& characters) {
+    data.push_back(uint8_t(characters.size()));
+    data.insert(data.end(), characters.begin(), characters.end());
+}
+
+void words(std::vector<uint8_t>& data, std::initializer_list<uint16_t> values) {
+    for (uint16_t value : values) word(data, value);
+}
 
 TEST(PiplReader, TerminologyReaderWalksOverClassesToTheNextSuite) {
-    AeteBytes a;
-    a.u16(1).u16(1).u16(0).u16(0).u16(2);
-    // Suite 1: no events, one class with a property and an element, one
-    // comparison operator, one enumeration with two enumerators.
-    a.text("first").text("").code("sui1").u16(1).u16(1).u16(0);
-    a.u16(1).text("picture").code("pict").text("").u16(1).text("width").code("wdth").code("long").text("").u16(0);
-    a.u16(1).code("pict").u16(2).code("indx").code("name");
-    a.u16(1).text("equals").code("=   ").code("long").text("");
-    a.u16(1).code("enum").u16(2).text("on").code("on  ").text("").text("off").code("off ").text("");
-    // Suite 2: one event with one parameter.
-    a.text("second").text("").code("sui2").u16(1).u16(1).u16(1);
-    a.text("run").text("").code("sui2").code("run ").code("null").text("").u16(0).code("#ImR").text("").u16(0);
-    a.u16(1).text("size").code("Size").code("long").text("").u16(0);
-    a.u16(0).u16(0).u16(0);
+    std::vector<uint8_t> a;
+    words(a, {1, 1, 0, 0, 2});  // signature, version 1.0, language, script, two suites
+    // Suite 1: no events; one class with a property and an element with two
+    // key forms; one comparison operator; one enumeration of two.
+    text(a, "first"); text(a, ""); code(a, "sui1"); words(a, {1, 1, 0});
+    word(a, 1); text(a, "picture"); code(a, "pict"); text(a, "");
+    word(a, 1); text(a, "width"); code(a, "wdth"); code(a, "long"); text(a, ""); word(a, 0);
+    word(a, 1); code(a, "pict"); word(a, 2); code(a, "indx"); code(a, "name");
+    word(a, 1); text(a, "equals"); code(a, "=   "); code(a, "long"); text(a, "");
+    word(a, 1); code(a, "enum"); word(a, 2);
+    text(a, "on"); code(a, "on  "); text(a, ""); text(a, "off"); code(a, "off "); text(a, "");
+    // Suite 2: one event with one parameter, nothing else.
+    text(a, "second"); text(a, ""); code(a, "sui2"); words(a, {1, 1, 1});
+    text(a, "run"); text(a, ""); code(a, "sui2"); code(a, "run "); code(a, "null"); text(a, ""); word(a, 0);
+    code(a, "#ImR"); text(a, ""); word(a, 0);
+    word(a, 1); text(a, "size"); code(a, "Size"); code(a, "long"); text(a, ""); word(a, 0);
+    words(a, {0, 0, 0});
 
     AeteInfo aete;
-    ASSERT_TRUE(parseAete(a.bytes.data(), a.bytes.size(), &aete));
+    ASSERT_TRUE(parseAete(a.data(), a.size(), &aete));
     ASSERT_EQ(aete.suites.size(), 2u);
     EXPECT_TRUE(aete.suites[0].events.empty());
     EXPECT_EQ(aete.suites[1].id, fourCharCode("sui2"));
     ASSERT_EQ(aete.suites[1].events.size(), 1u);
     ASSERT_EQ(aete.suites[1].events[0].parameters.size(), 1u);
     EXPECT_EQ(aete.suites[1].events[0].parameters[0].key, fourCharCode("Size"));
+    // One byte less and the reader must notice.
+    EXPECT_FALSE(parseAete(a.data(), a.size() - 1, &aete));
 }
 
 }  // namespace

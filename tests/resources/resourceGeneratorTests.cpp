@@ -1,5 +1,5 @@
-// The generator's output, checked on the build machine against the resource
-// tables before any of it reaches a module.
+// The generator's output, checked on the build machine against the expected
+// fields before any of it reaches a module.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,26 +17,16 @@
 
 namespace {
 
-TEST(ResourceGenerator, PropertyListMatchesTheTableForBothArchitectures) {
+TEST(ResourceGenerator, PropertyListIsExactForBothArchitectures) {
     EXPECT_TRUE(matchesFields(buildPipl(piplX86), expectedPiplSize, expectedPiplFields(false)));
     EXPECT_TRUE(matchesFields(buildPipl(piplX64), expectedPiplSize, expectedPiplFields(true)));
 }
 
-TEST(ResourceGenerator, ArchitecturesDifferOnlyInTheEntryPointKey) {
-    const Bytes x86 = buildPipl(piplX86);
-    const Bytes x64 = buildPipl(piplX64);
-    ASSERT_EQ(x86.size(), x64.size());
-    for (size_t i = 0; i < x86.size(); ++i) {
-        if (i >= 110 && i < 114) continue;  // the key of the entry-point property
-        EXPECT_EQ(x86[i], x64[i]) << "at offset " << i;
-    }
-}
-
-TEST(ResourceGenerator, TerminologyMatchesTheTable) {
+TEST(ResourceGenerator, TerminologyIsExact) {
     EXPECT_TRUE(matchesFields(buildAete(), expectedAeteSize, expectedAeteFields()));
 }
 
-TEST(ResourceGenerator, DialogTemplatesMatchTheTables) {
+TEST(ResourceGenerator, DialogTemplatesHoldEveryExpectedField) {
     EXPECT_TRUE(matchesDialog(encodeDialogTemplate(aboutDialogTemplate()), expectedAboutDialog()));
     EXPECT_TRUE(matchesDialog(encodeDialogTemplate(parametersDialogTemplate()), expectedParametersDialog()));
 }
