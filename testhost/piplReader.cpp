@@ -328,7 +328,8 @@ bool readPipls(HMODULE module, ModuleResources* resources) {
             if (!resourceData(module, FindResourceExA(module, "PIPL", resourceNameArgument(name), language), &data,
                               &size) ||
                 !parsePipl(data, size, &pipl)) {
-                resources->error = "malformed property list " + (name.name.empty() ? std::to_string(name.id) : name.name);
+                resources->error =
+                    "malformed property list " + (name.name.empty() ? std::to_string(name.id) : name.name);
                 return false;
             }
             pipl.resourceId = name.id;
@@ -436,7 +437,8 @@ bool readModuleResources(void* library, ModuleResources* resources) {
     if (!readPipls(module, resources) || !readTerminologies(module, resources)) return false;
     const uint8_t* data = nullptr;
     size_t size = 0;
-    if (resourceData(module, FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(versionResourceType)), &data, &size)) {
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(versionResourceType));
+    if (resourceData(module, found, &data, &size)) {
         if (!parseVersionInfo(data, size, &resources->version)) {
             resources->error = "malformed version resource";
             return false;

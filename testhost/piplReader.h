@@ -83,7 +83,7 @@ struct VersionString {
 };
 
 struct VersionStringTable {
-    std::string key;  // language and code page, e.g. "041104b0"
+    std::string key;                     // language and code page, e.g. "041104b0"
     std::vector<VersionString> strings;  // in resource order
 };
 

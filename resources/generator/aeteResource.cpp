@@ -21,8 +21,8 @@ void appendParameter(Bytes& out, const std::string& name, uint32_t key) {
 Bytes buildAete() {
     Bytes aete;
     appendUInt16(aete, 1);
-    aete.push_back(1);  // major version
-    aete.push_back(0);  // minor version
+    aete.push_back(1);      // major version
+    aete.push_back(0);      // minor version
     appendUInt16(aete, 0);  // language
     appendUInt16(aete, 0);  // script
     appendUInt16(aete, 1);  // suites

@@ -129,7 +129,7 @@ Bytes encodeDialogTemplate(const DialogTemplate& dialog) {
     if ((dialog.style & DS_SETFONT) == 0) throw std::invalid_argument("the font fields need DS_SETFONT");
     Bytes out;
     if (dialog.extended) {
-        appendUInt16(out, 1);  // dlgVer
+        appendUInt16(out, 1);       // dlgVer
         appendUInt16(out, 0xFFFF);  // signature
         appendUInt32(out, dialog.helpId);
         appendUInt32(out, dialog.exStyle);

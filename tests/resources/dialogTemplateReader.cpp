@@ -74,7 +74,8 @@ void compare(std::ostringstream& problems, const std::string& what, const T& act
 
 void compareText(std::ostringstream& problems, const std::string& what, const std::u16string& actual,
                  const std::u16string& expected) {
-    if (actual != expected) problems << "\n  " << what << ": \"" << narrow(actual) << "\", expected \"" << narrow(expected) << "\"";
+    if (actual != expected)
+        problems << "\n  " << what << ": \"" << narrow(actual) << "\", expected \"" << narrow(expected) << "\"";
 }
 
 }  // namespace

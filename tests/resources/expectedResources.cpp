@@ -68,7 +68,7 @@ constexpr uint16_t edit = 0x0081;
 constexpr uint16_t staticText = 0x0082;
 
 DialogItemFields plainItem(uint32_t id, uint16_t classOrdinal, std::u16string text, uint32_t style, int16_t x,
-                             int16_t y, int16_t cx, int16_t cy) {
+                           int16_t y, int16_t cx, int16_t cy) {
     return DialogItemFields{0, 0, style, x, y, cx, cy, id, classOrdinal, u"", text, 0};
 }
 
@@ -189,7 +189,8 @@ std::vector<ExpectedField> expectedAeteFields() {
     return f;
 }
 
-::testing::AssertionResult matchesFields(const ByteString& data, size_t size, const std::vector<ExpectedField>& fields) {
+::testing::AssertionResult matchesFields(const ByteString& data, size_t size,
+                                         const std::vector<ExpectedField>& fields) {
     std::vector<ExpectedField> sorted = fields;
     std::sort(sorted.begin(), sorted.end(),
               [](const ExpectedField& a, const ExpectedField& b) { return a.offset < b.offset; });

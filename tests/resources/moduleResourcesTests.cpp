@@ -17,9 +17,8 @@
 namespace {
 
 constexpr WORD japanese = MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN);
-constexpr WORD dialogType = 5;     // RT_DIALOG
-constexpr WORD stringType = 6;     // RT_STRING
-constexpr WORD versionType = 16;   // RT_VERSION
+constexpr WORD dialogType = 5;    // RT_DIALOG
+constexpr WORD versionType = 16;  // RT_VERSION
 constexpr WORD warningString = 16992;
 // Strings are stored sixteen to a block, block n + 1 holding 16n to 16n + 15.
 constexpr WORD warningBlock = warningString / 16 + 1;
@@ -80,6 +79,7 @@ HMODULE BuiltModule::module = nullptr;
 TEST_F(BuiltModule, HoldsExactlyTheFiveResourcesAndTheWarningAllInJapanese) {
     std::vector<ResourceKey> keys;
     EnumResourceTypesA(module, addType, reinterpret_cast<LONG_PTR>(&keys));
+    // Numbered types: 5 dialog, 6 string block, 16 version.
     std::vector<ResourceKey> expected = {
         {"PIPL", "#16000", japanese},
         {"AETE", "#16000", japanese},
