@@ -23,7 +23,7 @@ int32_t filteredPlaneCount(const FilterRecord* record) {
 }
 
 // Offset of the first pixel of area row r in a host buffer; formed in 64 bits
-// because rows × row bytes of a large image exceed 32.
+// because rows × row bytes of a large image exceed 32 bits.
 int64_t areaRowOffset(const Rect& area, int32_t rowBytes, int32_t columnBytes, int32_t r) {
     return (int64_t(area.top) + r) * rowBytes + int64_t(area.left) * columnBytes;
 }
@@ -42,8 +42,9 @@ void reportProgress(const FilterRecord* record, int32_t done, int32_t total) {
 }
 
 // Filters one plane into output, checking for a stop every rowsPerCheck rows.
-bool filterOnePlane(const FilterRecord* record, const float* plane, float* output, float* scratch, int32_t width,
-                    int32_t height, const KernelSettings& settings, int32_t done, int32_t total) {
+bool filterOnePlane(const FilterRecord* record, const float* plane, float* output, float* scratch,
+                    int32_t width, int32_t height, const KernelSettings& settings, int32_t done,
+                    int32_t total) {
     for (int32_t y = 0; y < height; ++y) {
         if (y % rowsPerCheck == 0) {
             if (stopRequested(record)) return false;
@@ -116,6 +117,7 @@ void loadPlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, fl
 void filterPlanes(Globals* globals, float* const* planes, int32_t planeCount, int32_t width, int32_t height) {
     const FilterRecord* record = globals->filterRecord;
     const FilterParameters* parameters = parameterBlock(record);
+    // A block that could not be made is reported as the run reports it.
     if (parameters == nullptr) {
         setResult(globals, memFullErr);
         return;
@@ -123,14 +125,16 @@ void filterPlanes(Globals* globals, float* const* planes, int32_t planeCount, in
     const KernelSettings settings = areaKernelSettings(*parameters, width, height);
     setResult(globals, noErr);
 
-    // The kernel counts its list in int32, so a list that large cannot be had.
-    const int64_t scratchEntries = windowSampleLimit(settings.windowSize, width, height) + settings.centreCopies;
+    // Copy counts are int32 and saturate, so past that the copy bound no longer
+    // holds; such a list is memory that cannot be had.
+    const int64_t scratchEntries =
+        windowSampleLimit(settings.windowSize, width, height) + settings.centreCopies;
     const bool listFits = scratchEntries <= std::numeric_limits<int32_t>::max();
     size_t planeBytes = 0;
     size_t scratchBytes = 0;
     float* output = nullptr;
     float* scratch = nullptr;
-    // One float more than the list needs: the host-era slack of 4 bytes.
+    // The list plus one spare float.
     if (listFits && checkedProduct(&planeBytes, width, height, sizeof(float)) &&
         checkedProduct(&scratchBytes, scratchEntries + 1, sizeof(float))) {
         output = static_cast<float*>(allocateWork(planeBytes));

@@ -25,8 +25,7 @@ bool pollPreviewInterrupt() {
             // The dialog is closing: render requests queued behind the close
             // would only start a render on a dialog that is going away.
             MSG pending;
-            while (PeekMessageA(&pending, nullptr, msgRenderFiltered, msgRenderQuick, PM_REMOVE)) {
-            }
+            while (PeekMessageA(&pending, nullptr, msgRenderFiltered, msgRenderQuick, PM_REMOVE)) {}
             PostMessageA(message.hwnd, WM_CLOSE, 0, 0);
             return true;
         }

@@ -47,7 +47,8 @@ uint32_t referenceSample(const FakeFilterHost& host, const FilterParameters& par
     const int64_t height = area.bottom - area.top;
     const int64_t windowSize = 2 * int64_t(parameters.amount) + 1;
     const int64_t radius = windowSize / 2;
-    const int64_t copies = std::max<int64_t>(int64_t(double(parameters.weight * windowSize * windowSize) * 0.01), 0);
+    const int64_t copies =
+        std::max<int64_t>(int64_t(double(parameters.weight * windowSize * windowSize) * 0.01), 0);
     const float level = float(double(parameters.threshold) * (1.0 / 255.0));
     auto sampleAt = [&](int64_t ax, int64_t ay) {
         return inputSample(host, int32_t(area.left + ax), int32_t(area.top + ay), plane);
@@ -83,7 +84,8 @@ void expectAreaMatchesReference(const FakeFilterHost& host, const FilterParamete
     for (int32_t y = 0; y < area.bottom - area.top; ++y) {
         for (int32_t x = 0; x < area.right - area.left; ++x) {
             for (int32_t p = 0; p < planes; ++p) {
-                ASSERT_EQ(outputSample(host, area.left + x, area.top + y, p), referenceSample(host, parameters, x, y, p))
+                ASSERT_EQ(outputSample(host, area.left + x, area.top + y, p),
+                          referenceSample(host, parameters, x, y, p))
                     << what << " at " << x << "," << y << " plane " << p;
             }
         }
@@ -115,7 +117,8 @@ TEST_F(FilterPass, SmallPlaneTableAtBothDepths) {
             EXPECT_EQ(host.result, noErr);
             for (int32_t i = 0; i < 9; ++i) {
                 EXPECT_EQ(outputSample(host, i % 3, i / 3, 0), c.expected[i] * scale)
-                    << "mode " << mode << " weight " << c.weight << " threshold " << c.threshold << " sample " << i;
+                    << "mode " << mode << " weight " << c.weight << " threshold " << c.threshold << " sample "
+                    << i;
             }
         }
     }
@@ -134,14 +137,16 @@ TEST_F(FilterPass, WeightHundredRestoresEveryValue) {
     for (const Case& c : cases) {
         setUpImage(host, c.mode, c.planes, c.width, c.height);
         for (int32_t i = 0; i < c.width * c.height; ++i) {
-            for (int32_t p = 0; p < c.planes; ++p) setInput(host, i % c.width, i / c.width, p, uint32_t(i + 85 * p) % c.valueCount);
+            for (int32_t p = 0; p < c.planes; ++p)
+                setInput(host, i % c.width, i / c.width, p, uint32_t(i + 85 * p) % c.valueCount);
         }
         host.parameters = FilterParameters{1, 100, 128};
         runFilterPass(&host.globals);
         EXPECT_EQ(host.result, noErr);
         for (int32_t i = 0; i < c.width * c.height; ++i) {
             for (int32_t p = 0; p < c.planes; ++p) {
-                ASSERT_EQ(outputSample(host, i % c.width, i / c.width, p), inputSample(host, i % c.width, i / c.width, p))
+                ASSERT_EQ(outputSample(host, i % c.width, i / c.width, p),
+                          inputSample(host, i % c.width, i / c.width, p))
                     << "mode " << c.mode << " pixel " << i << " plane " << p;
             }
         }
@@ -157,6 +162,31 @@ TEST_F(FilterPass, SixteenBitValuesAbove32768AreWrittenAs32768) {
     EXPECT_EQ(host.result, noErr);
     const uint32_t expected[] = {32767, 32768, 32768, 32768, 32768};
     for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(outputSample(host, x, 0, 0), expected[x]) << "sample " << x;
+}
+
+// The kernel only ever returns input samples, so a pass cannot show how the
+// store rounds; the stage itself can.
+TEST_F(FilterPass, StoreRoundsHalfAwayFromZeroAndClamps) {
+    struct Case {
+        int16_t mode;
+        float level;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {plugInModeGrayScale, 10.45f / 255.0f, 10},     {plugInModeGrayScale, 10.55f / 255.0f, 11},
+        {plugInModeGrayScale, -0.49f / 255.0f, 0},      {plugInModeGrayScale, -3.0f, 0},
+        {plugInModeGrayScale, 254.6f / 255.0f, 255},    {plugInModeGrayScale, 1.5f, 255},
+        {plugInModeGray16, 0.5f / 32768.0f, 1},         {plugInModeGray16, 1000.4f / 32768.0f, 1000},
+        {plugInModeGray16, 32767.5f / 32768.0f, 32768}, {plugInModeGray16, 2.0f, 32768},
+        {plugInModeGray16, -0.5f / 32768.0f, 0},        {plugInModeGray16, -1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        setUpImage(host, c.mode, 1, 1, 1);
+        float sample = c.level;
+        float* planes[] = {&sample};
+        storePlanes(&host.globals, host.bytesPerSample, 1, planes);
+        EXPECT_EQ(outputSample(host, 0, 0, 0), c.expected) << "mode " << c.mode << " level " << c.level;
+    }
 }
 
 TEST_F(FilterPass, ReportsProgressAtEachPlaneAndEvery200Rows) {
@@ -239,11 +269,8 @@ TEST_F(FilterPass, FillsMissingColumnBytes) {
         int32_t given, expected;
     };
     const Case cases[] = {
-        {plugInModeRGBColor, 3, 0, 3},
-        {plugInModeRGB48, 4, 0, 8},
-        {plugInModeGray16, 1, -2, 2},
-        {plugInModeRGBColor, 3, 3, 3},
-        {plugInModeRGBColor, 3, 5, 5},
+        {plugInModeRGBColor, 3, 0, 3}, {plugInModeRGB48, 4, 0, 8},    {plugInModeGray16, 1, -2, 2},
+        {plugInModeRGBColor, 3, 3, 3}, {plugInModeRGBColor, 3, 5, 5},
     };
     for (const Case& c : cases) {
         setUpImage(host, c.mode, c.planes, 1, 1);
@@ -297,8 +324,8 @@ TEST_F(FilterPass, SubAreaClipsWindowsAtItsOwnEdges) {
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             const bool inside = y >= part.top && y < part.bottom && x >= part.left && x < part.right;
-            const bool interior = y >= part.top + radius && y < part.bottom - radius && x >= part.left + radius &&
-                                  x < part.right - radius;
+            const bool interior = y >= part.top + radius && y < part.bottom - radius &&
+                                  x >= part.left + radius && x < part.right - radius;
             const size_t offset = sampleOffset(host, x, y, 0);
             if (!inside) {
                 EXPECT_EQ(host.out[offset], untouchedByte) << x << "," << y;
@@ -316,9 +343,9 @@ TEST_F(FilterPass, SubAreaClipsWindowsAtItsOwnEdges) {
 // script: the same results as the rule evaluated without any bound.
 TEST_F(FilterPass, OutOfRangeParametersFollowTheRule) {
     const FilterParameters parameterCases[] = {
-        {7, 0, 255},     {7, 30, 128},   {0, 0, 255},      {-4, 50, 255}, {-32768, -32768, -32768},
+        {7, 0, 255},     {7, 30, 128},          {0, 0, 255},   {-4, 50, 255}, {-32768, -32768, -32768},
         {32767, 0, 255}, {32767, 32767, 32767}, {100, 5, 200}, {2, -30, 128}, {1, 0, -1},
-        {1, 0, 300},     {3, 1000, 90},  {40, 7, 160},     {5, 400, 255},
+        {1, 0, 300},     {3, 1000, 90},         {40, 7, 160},  {5, 400, 255},
     };
     struct Area {
         int32_t width, height;
@@ -332,8 +359,9 @@ TEST_F(FilterPass, OutOfRangeParametersFollowTheRule) {
                 host.parameters = p;
                 runFilterPass(&host.globals);
                 ASSERT_EQ(host.result, noErr);
-                SCOPED_TRACE(testing::Message() << "mode " << mode << " area " << a.width << "x" << a.height << " amount "
-                                                << p.amount << " weight " << p.weight << " threshold " << p.threshold);
+                SCOPED_TRACE(testing::Message()
+                             << "mode " << mode << " area " << a.width << "x" << a.height << " amount "
+                             << p.amount << " weight " << p.weight << " threshold " << p.threshold);
                 expectAreaMatchesReference(host, p, 1, "out of range");
             }
         }
@@ -347,18 +375,16 @@ TEST(AreaKernelSettings, BoundsRadiusAndCopiesByTheArea) {
         int32_t windowSize, centreCopies;
     };
     const Case cases[] = {
-        {{1, 50, 128}, 10, 10, 3, 4},
-        {{7, 100, 128}, 20, 18, 15, 225},
-        {{7, 100, 128}, 4, 4, 9, 18},
-        {{32767, 32767, 128}, 4, 3, 9, 14},
-        {{32767, 32767, 128}, 1, 1, 3, 3},
-        {{-5, 100, 128}, 4, 4, 1, 1},
+        {{1, 50, 128}, 10, 10, 3, 4},       {{7, 100, 128}, 20, 18, 15, 225},  {{7, 100, 128}, 4, 4, 9, 18},
+        {{32767, 32767, 128}, 4, 3, 9, 14}, {{32767, 32767, 128}, 1, 1, 3, 3}, {{-5, 100, 128}, 4, 4, 1, 1},
         {{1, -100, 128}, 4, 4, 3, 0},
     };
     for (const Case& c : cases) {
         const KernelSettings s = areaKernelSettings(c.parameters, c.width, c.height);
-        EXPECT_EQ(s.windowSize, c.windowSize) << "amount " << c.parameters.amount << " area " << c.width << "x" << c.height;
-        EXPECT_EQ(s.centreCopies, c.centreCopies) << "weight " << c.parameters.weight << " area " << c.width << "x" << c.height;
+        EXPECT_EQ(s.windowSize, c.windowSize)
+            << "amount " << c.parameters.amount << " area " << c.width << "x" << c.height;
+        EXPECT_EQ(s.centreCopies, c.centreCopies)
+            << "weight " << c.parameters.weight << " area " << c.width << "x" << c.height;
     }
 }
 

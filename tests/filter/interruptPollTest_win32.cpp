@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <vector>
 
@@ -60,7 +59,8 @@ protected:
     static std::vector<Queued> drainQueue() {
         std::vector<Queued> left;
         MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) left.push_back(Queued{m.message, m.wParam, m.lParam});
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            left.push_back(Queued{m.message, m.wParam, m.lParam});
         return left;
     }
 

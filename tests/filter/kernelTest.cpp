@@ -24,7 +24,8 @@ TEST(KernelSettings, CentreCopiesAreTheIntegerQuotientOverTheDialogRanges) {
         for (int16_t weight = 0; weight <= 100; ++weight) {
             const KernelSettings s = kernelSettings(FilterParameters{amount, weight, 128});
             EXPECT_EQ(s.windowSize, windowSize);
-            EXPECT_EQ(s.centreCopies, weight * windowSize * windowSize / 100) << "amount " << amount << " weight " << weight;
+            EXPECT_EQ(s.centreCopies, weight * windowSize * windowSize / 100)
+                << "amount " << amount << " weight " << weight;
         }
     }
     struct Case {
@@ -32,14 +33,16 @@ TEST(KernelSettings, CentreCopiesAreTheIntegerQuotientOverTheDialogRanges) {
         int32_t copies;
     };
     const Case cases[] = {{1, 50, 4}, {1, 11, 0}, {1, 12, 1}, {1, 100, 9}, {3, 100, 49}};
-    for (const Case& c : cases) EXPECT_EQ(kernelSettings(FilterParameters{c.amount, c.weight, 0}).centreCopies, c.copies);
+    for (const Case& c : cases)
+        EXPECT_EQ(kernelSettings(FilterParameters{c.amount, c.weight, 0}).centreCopies, c.copies);
 }
 
 TEST(KernelSettings, EightBitSampleIsAdmittedExactlyAtOrBelowThreshold) {
     for (int16_t threshold = 0; threshold <= 255; ++threshold) {
         const float level = kernelSettings(FilterParameters{1, 0, threshold}).thresholdLevel;
         for (int v = 0; v <= 255; ++v) {
-            ASSERT_EQ(admitted(level, eightBitPlane({v})[0]), v <= threshold) << "value " << v << " threshold " << threshold;
+            ASSERT_EQ(admitted(level, eightBitPlane({v})[0]), v <= threshold)
+                << "value " << v << " threshold " << threshold;
         }
     }
 }
@@ -54,7 +57,8 @@ TEST(KernelSettings, SixteenBitSampleIsAdmittedWhenValueTimes255IsAtMostThreshol
     for (int16_t threshold = 0; threshold <= 255; ++threshold) {
         const float level = kernelSettings(FilterParameters{1, 0, threshold}).thresholdLevel;
         for (int32_t v = 0; v <= 32768; ++v) {
-            ASSERT_EQ(admitted(level, float(v) * (1.0f / 32768.0f)), int64_t(v) * 255 <= int64_t(threshold) * 32768)
+            ASSERT_EQ(admitted(level, float(v) * (1.0f / 32768.0f)),
+                      int64_t(v) * 255 <= int64_t(threshold) * 32768)
                 << "value " << v << " threshold " << threshold;
         }
     }
@@ -79,7 +83,8 @@ TEST(KernelSettings, OutOfRangeParametersAreDerivedWithoutOverflow) {
     for (const Case& c : cases) {
         const KernelSettings s = kernelSettings(c.parameters);
         EXPECT_EQ(s.windowSize, c.windowSize) << "amount " << c.parameters.amount;
-        EXPECT_EQ(s.centreCopies, c.centreCopies) << "amount " << c.parameters.amount << " weight " << c.parameters.weight;
+        EXPECT_EQ(s.centreCopies, c.centreCopies)
+            << "amount " << c.parameters.amount << " weight " << c.parameters.weight;
     }
     EXPECT_LT(kernelSettings(FilterParameters{1, 0, -1}).thresholdLevel, 0.0f);
     EXPECT_FLOAT_EQ(kernelSettings(FilterParameters{1, 0, 510}).thresholdLevel, 2.0f);
@@ -93,9 +98,15 @@ TEST(CompareSamples, OrdersByTheSignOfTheDifference) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {0.25f, 0.5f, -1}, {0.5f, 0.25f, 1}, {0.5f, 0.5f, 0}, {0.0f, -0.0f, 0},
-        {std::numeric_limits<float>::denorm_min(), 0.0f, 1}, {-inf, inf, -1}, {inf, inf, 0},
-        {nan, 0.5f, 0}, {0.5f, nan, 0},
+        {0.25f, 0.5f, -1},
+        {0.5f, 0.25f, 1},
+        {0.5f, 0.5f, 0},
+        {0.0f, -0.0f, 0},
+        {std::numeric_limits<float>::denorm_min(), 0.0f, 1},
+        {-inf, inf, -1},
+        {inf, inf, 0},
+        {nan, 0.5f, 0},
+        {0.5f, nan, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(compareSamples(&c.a, &c.b), c.expected) << c.a << " vs " << c.b;
 }
@@ -127,8 +138,8 @@ TEST(WeightedMiddleRank, SmallPlaneTable) {
         const std::vector<float> expected = eightBitPlane(c.expected);
         for (int32_t y = 0; y < 3; ++y) {
             for (int32_t x = 0; x < 3; ++x) {
-                EXPECT_EQ(weightedMiddleRank(plane.data(), 3, 3, x, y, scratch.data(), s.windowSize, s.centreCopies,
-                                             s.thresholdLevel),
+                EXPECT_EQ(weightedMiddleRank(plane.data(), 3, 3, x, y, scratch.data(), s.windowSize,
+                                             s.centreCopies, s.thresholdLevel),
                           expected[size_t(y * 3 + x)])
                     << "weight " << c.weight << " threshold " << c.threshold << " at " << x << "," << y;
             }
@@ -142,7 +153,8 @@ TEST(WeightedMiddleRank, SingleSamplePlaneKeepsItsSample) {
         for (int32_t copies : {0, 1, 5}) {
             for (float level : {-1.0f, 0.0f, 0.25f, 1.0f}) {
                 std::vector<float> scratch(size_t(copies + windowSize * windowSize));
-                EXPECT_EQ(weightedMiddleRank(&sample, 1, 1, 0, 0, scratch.data(), windowSize, copies, level), sample);
+                EXPECT_EQ(weightedMiddleRank(&sample, 1, 1, 0, 0, scratch.data(), windowSize, copies, level),
+                          sample);
             }
         }
     }
@@ -174,12 +186,14 @@ TEST(WeightedMiddleRank, ResultIsAWindowSampleAndEnoughCopiesGiveTheCentre) {
                         const int32_t admittedCount = int32_t(window.size());
                         for (int32_t copies = 0; copies <= 2 * windowSize * windowSize; ++copies) {
                             std::vector<float> scratch(size_t(copies + windowSize * windowSize));
-                            const float result = weightedMiddleRank(plane.data(), width, height, x, y, scratch.data(),
-                                                                    windowSize, copies, level);
+                            const float result = weightedMiddleRank(plane.data(), width, height, x, y,
+                                                                    scratch.data(), windowSize, copies, level);
                             if (copies > admittedCount) {
-                                ASSERT_EQ(result, centre) << "copies " << copies << " admitted " << admittedCount;
+                                ASSERT_EQ(result, centre)
+                                    << "copies " << copies << " admitted " << admittedCount;
                             } else {
-                                ASSERT_TRUE(result == centre || std::count(window.begin(), window.end(), result) > 0);
+                                ASSERT_TRUE(result == centre ||
+                                            std::count(window.begin(), window.end(), result) > 0);
                             }
                         }
                     }
