@@ -27,6 +27,9 @@ struct HandleSuiteState {
     HandleSuiteCalls calls;
     std::vector<HostHandleBlock*> live;
     std::vector<RetiredBlock> retired;
+    // Disposed masters are kept until the reset, so that no new handle takes
+    // a disposed one's address and a late use of it is always seen.
+    std::vector<HostHandleBlock*> disposed;
     bool failCreation;
     bool failLocking;
 };
@@ -56,7 +59,8 @@ void destroyHandle(HostHandleBlock* block) {
     auto& live = state().live;
     live.erase(std::find(live.begin(), live.end(), block));
     delete[] block->data;
-    delete block;
+    block->data = nullptr;
+    state().disposed.push_back(block);
 }
 
 Handle newProc(int32_t size) {
@@ -148,6 +152,8 @@ void resetHostHandles() {
     while (!s.live.empty()) destroyHandle(s.live.back());
     for (const RetiredBlock& r : s.retired) delete[] r.data;
     s.retired.clear();
+    for (HostHandleBlock* block : s.disposed) delete block;
+    s.disposed.clear();
     s.procs = freshProcs();
     s.calls = HandleSuiteCalls{};
     s.failCreation = false;

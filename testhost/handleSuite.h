@@ -24,6 +24,7 @@ struct HandleSuiteCalls {
 HandleProcs* hostHandleProcs();
 
 // Disposes of every handle and restores the suite, its calls and failures.
+// Until then no new handle takes the address of a disposed one.
 void resetHostHandles();
 
 const HandleSuiteCalls& handleSuiteCalls();

@@ -297,12 +297,12 @@ TEST_F(ScriptParameters, WriteRecordsExactlyTheThreeKeysInOrder) {
 
 TEST_F(ScriptParameters, WriteReplacesADescriptorTheHostLeftThere) {
     passDescriptor({integer(keyOther, 1)});
-    Handle old = descriptorParameters().descriptor;
     writeScriptParameters(&globals);
-    EXPECT_FALSE(isLiveHostHandle(old));
-    EXPECT_NE(descriptorParameters().descriptor, old);
-    EXPECT_EQ(recorded().size(), 3u);
+    // The new descriptor may take the old one's address: count the handles.
+    EXPECT_EQ(handleSuiteCalls().disposeCalls, 1);
     EXPECT_EQ(handleSuiteCalls().badHandleCalls, 0);
+    EXPECT_EQ(liveHostHandleCount(), 2) << "the parameters and the new descriptor";
+    EXPECT_EQ(recorded().size(), 3u);
 }
 
 TEST_F(ScriptParameters, NoWriterRecordsNothing) {
