@@ -7,10 +7,17 @@ void offerHostSuites(HostSession& session) {
     session.suites.descriptorParameters = hostDescriptorParameters();
 }
 
+void withdrawDescriptor(HostSession& session) {
+    PIDescriptorParameters* parameters = session.suites.descriptorParameters;
+    if (parameters == nullptr) return;
+    disposeHostHandle(parameters->descriptor);
+    parameters->descriptor = nullptr;
+}
+
 bool passDescriptor(HostSession& session, const std::vector<DescriptorItem>& items, int16_t playInfo) {
     PIDescriptorParameters* parameters = session.suites.descriptorParameters;
     if (parameters == nullptr) return false;
-    disposeHostHandle(parameters->descriptor);
+    withdrawDescriptor(session);
     parameters->descriptor = newDescriptorHandle(items);
     parameters->playInfo = playInfo;
     return parameters->descriptor != nullptr;

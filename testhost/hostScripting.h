@@ -14,5 +14,8 @@ void offerHostSuites(HostSession& session);
 // still left in the record is disposed of first, as the host owns it.
 bool passDescriptor(HostSession& session, const std::vector<DescriptorItem>& items, int16_t playInfo);
 
+// No descriptor for the next start; one still left in the record is disposed of.
+void withdrawDescriptor(HostSession& session);
+
 // The descriptor the plug-in left at finish; false when there is none.
 bool recordedDescriptor(const HostSession& session, std::vector<DescriptorItem>* items);

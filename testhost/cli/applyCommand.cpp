@@ -1,6 +1,7 @@
 #include "testhost/cli/applyCommand.h"
 
 #include "testhost/cli/pngDocument.h"
+#include "testhost/cli/scriptFiles.h"
 #include "testhost/hostParameters.h"
 #include "testhost/hostRun.h"
 #include "testhost/pluginModule.h"
@@ -56,6 +57,7 @@ bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std
     }
     session.settings.filterRect = options.rect;
     storeParameters(session, StoredParameters{options.amount, options.weight, options.threshold});
+    if (!prepareScriptFiles(options.replay, options.record, session, error)) return false;
 
     const OSErr status = runFilter(session, false);
     if (status != noErr) {
@@ -67,11 +69,15 @@ bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std
         return false;
     }
     if (!writePng(options.output, pngOfDocument(session.image), error)) return false;
+    if (!saveRecordedScript(options.record, session, error)) return false;
 
+    // A replayed descriptor may have changed the values the run used.
+    StoredParameters used{options.amount, options.weight, options.threshold};
+    storedParameters(session, &used);
     const Rect area = options.rect.value_or(Rect{0, 0, int16_t(png.rows), int16_t(png.columns)});
     *summary = options.output + ": " + std::to_string(png.columns) + " x " + std::to_string(png.rows) + " " +
                modeName(imageModeOfPng(png)) + (hasAlpha ? " with transparency" : "") + ", area " + rectText(area) +
-               ", Amount " + std::to_string(options.amount) + ", Weight " + std::to_string(options.weight) +
-               ", Threshold " + std::to_string(options.threshold);
+               ", Amount " + std::to_string(used.amount) + ", Weight " + std::to_string(used.weight) +
+               ", Threshold " + std::to_string(used.threshold);
     return true;
 }

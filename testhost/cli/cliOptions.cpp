@@ -6,7 +6,8 @@
 
 const char* const usageText =
     "usage: soblen-host apply [--amount 1..3] [--weight 0..100] [--threshold 0..255]\n"
-    "                         [--rect top,left,bottom,right] [--plugin PATH] IN.png OUT.png\n";
+    "                         [--rect top,left,bottom,right] [--plugin PATH]\n"
+    "                         [--replay FILE] [--record FILE] IN.png OUT.png\n";
 
 namespace {
 
@@ -84,6 +85,12 @@ bool parseApplyOptions(const std::vector<std::string>& arguments, ApplyOptions* 
             known = true;
         } else if (argument == "--plugin") {
             options->plugin = value;
+            known = true;
+        } else if (argument == "--replay") {
+            options->replay = value;
+            known = true;
+        } else if (argument == "--record") {
+            options->record = value;
             known = true;
         }
         if (!known) {

@@ -1,6 +1,7 @@
 // The command line of soblen-host:
 //   soblen-host apply [--amount N] [--weight N] [--threshold N]
-//                     [--rect top,left,bottom,right] [--plugin PATH] IN.png OUT.png
+//                     [--rect top,left,bottom,right] [--plugin PATH]
+//                     [--replay FILE] [--record FILE] IN.png OUT.png
 #pragma once
 
 #include <optional>
@@ -16,6 +17,10 @@ struct ApplyOptions {
     std::optional<Rect> rect;
     // Empty: Soblen.8bf beside the program or in the folder above it.
     std::string plugin;
+    // Scripting descriptors as text: replayed at start (its keys override the
+    // values above), recorded at finish.
+    std::string replay;
+    std::string record;
     std::string input;
     std::string output;
 };
