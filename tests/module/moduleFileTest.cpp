@@ -1,6 +1,6 @@
-// The built file as a host's loader sees it: a 32-bit DLL named Soblen.8bf
-// that exports exactly its two entry points, undecorated, and needs nothing
-// but system DLLs beside it.
+// The built file as a host's loader sees it: a DLL named Soblen.8bf for the
+// host's architecture that exports exactly its two entry points, undecorated,
+// and needs nothing but system DLLs beside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 namespace {
 
 constexpr uint16_t machineI386 = 0x14C;
+constexpr uint16_t machineAmd64 = 0x8664;
+constexpr uint16_t hostMachine = sizeof(void*) == 8 ? machineAmd64 : machineI386;
 
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -31,9 +33,9 @@ PeSummary moduleSummary() {
     return summary;
 }
 
-TEST(ModuleFile, IsA32BitDllExportingExactlyItsEntryPoints) {
+TEST(ModuleFile, IsADllForTheHostsArchitectureExportingExactlyItsEntryPoints) {
     const PeSummary summary = moduleSummary();
-    EXPECT_EQ(summary.machine, machineI386);
+    EXPECT_EQ(summary.machine, hostMachine);
     EXPECT_TRUE(summary.isDll);
     EXPECT_EQ(summary.exportedModuleName, "Soblen.8bf");
     const std::set<std::string> names(summary.exportedNames.begin(), summary.exportedNames.end());

@@ -5,6 +5,7 @@
 namespace {
 
 constexpr uint16_t pe32Magic = 0x10B;
+constexpr uint16_t pe32PlusMagic = 0x20B;
 constexpr uint16_t imageFileDll = 0x2000;
 constexpr size_t sectionHeaderSize = 40;
 constexpr size_t importDescriptorSize = 20;
@@ -59,6 +60,50 @@ struct Reader {
     }
 };
 
+// A resource id: a number, or a name kept as its UTF-16 code units narrowed
+// (the module's names are ASCII).
+std::string resourceId(Reader& r, size_t root, uint32_t entryName) {
+    if ((entryName & 0x80000000u) == 0) return "#" + std::to_string(entryName);
+    const size_t at = root + (entryName & 0x7FFFFFFFu);
+    const uint32_t length = r.read(at, 2);
+    std::string name;
+    for (uint32_t i = 0; i < length && r.ok; ++i) name.push_back(char(r.read(at + 2 + 2 * i, 2)));
+    return name;
+}
+
+// The three levels of the resource directory: type, name, language.
+void readResourceTree(Reader& r, size_t root, PeSummary* summary) {
+    const auto entriesOf = [&](size_t directory) {
+        std::vector<std::pair<uint32_t, uint32_t>> entries;
+        const uint32_t count = r.read(directory + 12, 2) + r.read(directory + 14, 2);
+        for (uint32_t i = 0; i < count && r.ok && i < 4096; ++i) {
+            entries.emplace_back(r.read(directory + 16 + 8 * i, 4), r.read(directory + 20 + 8 * i, 4));
+        }
+        return entries;
+    };
+    constexpr uint32_t subdirectory = 0x80000000u;
+    for (const auto& type : entriesOf(root)) {
+        if ((type.second & subdirectory) == 0) continue;
+        for (const auto& name : entriesOf(root + (type.second & ~subdirectory))) {
+            if ((name.second & subdirectory) == 0) continue;
+            for (const auto& language : entriesOf(root + (name.second & ~subdirectory))) {
+                if ((language.second & subdirectory) != 0) continue;
+                const size_t entry = root + language.second;
+                const size_t data = r.offsetOfRva(r.read(entry, 4));
+                const uint32_t size = r.read(entry + 4, 4);
+                if (!r.ok || data > r.file.size() || r.file.size() - data < size) {
+                    r.ok = false;
+                    return;
+                }
+                summary->resources.push_back(PeResource{resourceId(r, root, type.first), resourceId(r, root, name.first),
+                                                        language.first,
+                                                        std::vector<uint8_t>(r.file.begin() + long(data),
+                                                                             r.file.begin() + long(data + size))});
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool readPeSummary(const std::vector<uint8_t>& file, PeSummary* summary, std::string* error) {
@@ -78,13 +123,17 @@ bool readPeSummary(const std::vector<uint8_t>& file, PeSummary* summary, std::st
     const uint32_t optionalSize = r.read(coff + 16, 2);
     summary->isDll = (r.read(coff + 18, 2) & imageFileDll) != 0;
     const size_t optional = coff + 20;
-    if (r.read(optional, 2) != pe32Magic) {
-        *error = "not a 32-bit image";
+    const uint32_t magic = r.read(optional, 2);
+    if (magic != pe32Magic && magic != pe32PlusMagic) {
+        *error = "not a PE32 or PE32+ image";
         return false;
     }
-    const uint32_t directoryCount = r.read(optional + 92, 4);
-    const uint32_t exportRva = directoryCount > 0 ? r.read(optional + 96, 4) : 0;
-    const uint32_t importRva = directoryCount > 1 ? r.read(optional + 104, 4) : 0;
+    // The data directories sit 16 bytes further on in a 64-bit image.
+    const size_t directories = optional + (magic == pe32PlusMagic ? 112 : 96);
+    const uint32_t directoryCount = r.read(directories - 4, 4);
+    const uint32_t exportRva = directoryCount > 0 ? r.read(directories, 4) : 0;
+    const uint32_t importRva = directoryCount > 1 ? r.read(directories + 8, 4) : 0;
+    const uint32_t resourceRva = directoryCount > 2 ? r.read(directories + 16, 4) : 0;
     const size_t sectionTable = optional + optionalSize;
     for (uint32_t i = 0; i < sectionCount; ++i) {
         const size_t at = sectionTable + i * sectionHeaderSize;
@@ -107,6 +156,7 @@ bool readPeSummary(const std::vector<uint8_t>& file, PeSummary* summary, std::st
             summary->importedModules.push_back(r.stringAt(nameRva));
         }
     }
+    if (resourceRva != 0) readResourceTree(r, r.offsetOfRva(resourceRva), summary);
     if (!r.ok) *error = "a header or table lies outside the file";
     return r.ok;
 }
