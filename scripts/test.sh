@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the pure
-# parts natively and again under the sanitizers, then the 32-bit and the
-# 64-bit module with our host and their tests under Wine.
+# parts natively, again under the sanitizers and once more under valgrind's
+# memcheck (the valgrind preset runs every test program through it), then the
+# 32-bit and the 64-bit module with our host and their tests under Wine.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup.sh
 jobs=$(nproc)
-presets=(native asan win32 win64)
+presets=(native asan valgrind win32 win64)
 
 for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
