@@ -11,9 +11,17 @@ std::string windowsPathOf(const std::string& path) {
     return converted;
 }
 
-PluginEntryProc findPluginEntry(void* library) {
-    return reinterpret_cast<PluginEntryProc>(
-        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), "PluginMain")));
+PluginEntryProc findPluginEntry(void* library, PluginFilter* filter, std::string* error) {
+    ModuleResources resources;
+    if (!readModuleResources(library, &resources)) {
+        *error = resources.error;
+        return nullptr;
+    }
+    if (!choosePluginFilter(resources, filter, error)) return nullptr;
+    auto entry = reinterpret_cast<PluginEntryProc>(
+        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), filter->entryName.c_str())));
+    if (entry == nullptr) *error = "no export '" + filter->entryName + "', the entry point its property list names";
+    return entry;
 }
 
 bool loadPluginModule(PluginModule* module, const std::string& path) {
@@ -24,10 +32,11 @@ bool loadPluginModule(PluginModule* module, const std::string& path) {
         return false;
     }
     module->library = library;
-    module->entry = findPluginEntry(library);
+    std::string reason;
+    module->entry = findPluginEntry(library, &module->filter, &reason);
     if (module->entry == nullptr) {
-        module->error = "no entry point in " + path;
         unloadPluginModule(module);
+        module->error = path + ": " + reason;
         return false;
     }
     return true;

@@ -59,7 +59,11 @@ bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std
     storeParameters(session, StoredParameters{options.amount, options.weight, options.threshold});
     if (!prepareScriptFiles(options.replay, options.record, session, error)) return false;
 
-    const OSErr status = runFilter(session, false);
+    const OSErr status = runModuleFilter(module, session, false);
+    if (status == hostModeRefused) {
+        *error = pluginPath + " does not enable the image mode " + imageModeName(imageModeOfPng(png));
+        return false;
+    }
     if (status != noErr) {
         *error = "the plug-in's run failed with result " + std::to_string(status);
         return false;
