@@ -7,7 +7,8 @@
 const char* const usageText =
     "usage: soblen-host apply [--amount 1..3] [--weight 0..100] [--threshold 0..255]\n"
     "                         [--rect top,left,bottom,right] [--plugin PATH]\n"
-    "                         [--replay FILE] [--record FILE] IN.png OUT.png\n";
+    "                         [--replay FILE] [--record FILE] IN.png OUT.png\n"
+    "       soblen-host info [PATH]\n";
 
 namespace {
 

@@ -2,6 +2,7 @@
 //   soblen-host apply [--amount N] [--weight N] [--threshold N]
 //                     [--rect top,left,bottom,right] [--plugin PATH]
 //                     [--replay FILE] [--record FILE] IN.png OUT.png
+//   soblen-host info [PATH]
 #pragma once
 
 #include <optional>

@@ -5,9 +5,11 @@
 
 #include "testhost/cli/applyCommand.h"
 #include "testhost/cli/cliOptions.h"
+#include "testhost/cli/infoCommand.h"
 #include "testhost/cli/modulePath.h"
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "info") return runInfoCommand({argv + 2, argv + argc});
     if (argc < 2 || std::string(argv[1]) != "apply") {
         std::fputs(usageText, stderr);
         return 2;
