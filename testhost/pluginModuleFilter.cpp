@@ -46,8 +46,9 @@ bool choosePluginFilter(const ModuleResources& resources, PluginFilter* filter, 
     }
     if (chosen == nullptr) {
         const PiplInfo& first = resources.pipls.front();
-        *error = "not a filter: " + propertyListName(first) + " has kind '" + fourCharText(first.kind) +
-                 "', a filter's is '8BFM'";
+        *error = "not a filter: " + propertyListName(first) +
+                 (first.kind == 0 ? " has no 'kind' property" : " has kind '" + fourCharText(first.kind) + "'") +
+                 ", a filter's is '8BFM'";
         return false;
     }
     filter->pipl = *chosen;
