@@ -2,6 +2,16 @@
 
 #include <cstdlib>
 
-void* allocateLockedBlock(size_t size) { return std::calloc(1, size == 0 ? 1 : size); }
+#include "entry/allocationSeam.h"
 
-void freeLockedBlock(void* address) { std::free(address); }
+void* allocateLockedBlock(size_t size) {
+    if (allocationRefused(doorLocked, size)) return nullptr;
+    void* address = std::calloc(1, size == 0 ? 1 : size);
+    noteAllocated(doorLocked, address);
+    return address;
+}
+
+void freeLockedBlock(void* address) {
+    noteReleased(doorLocked, address);
+    std::free(address);
+}

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "entry/allocationSeam.h"
+
 bool checkedProduct(size_t* out, int64_t a, int64_t b, int64_t c, int64_t d) {
     const int64_t factors[] = {a, b, c, d};
     size_t product = 1;
@@ -17,6 +19,14 @@ bool checkedProduct(size_t* out, int64_t a, int64_t b, int64_t c, int64_t d) {
     return true;
 }
 
-void* allocateWork(size_t size) { return std::malloc(size == 0 ? 1 : size); }
+void* allocateWork(size_t size) {
+    if (allocationRefused(doorWork, size)) return nullptr;
+    void* block = std::malloc(size == 0 ? 1 : size);
+    noteAllocated(doorWork, block);
+    return block;
+}
 
-void releaseWork(void* block) { std::free(block); }
+void releaseWork(void* block) {
+    noteReleased(doorWork, block);
+    std::free(block);
+}
