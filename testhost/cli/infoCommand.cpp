@@ -115,7 +115,7 @@ void describeModes(std::ostringstream& out, const PiplInfo& pipl) {
     ImageModeSet modes = 0;
     addLine(out, 2, "Image modes (enbl)",
             evaluateEnableExpression(pipl.enableExpression, &modes) ? imageModeList(modes)
-                                                                     : "not understood; a host uses the 'mode' flags");
+                                                                    : "not understood; a host uses the 'mode' flags");
 }
 
 void describeFilterCases(std::ostringstream& out, const PiplInfo& pipl) {

@@ -174,15 +174,15 @@ std::string craftModule(const std::string& fileName, const std::vector<PiplResou
         *error = "cannot read the resources of " + builtModulePath();
         return std::string();
     }
-    auto edited = [&](const StoredResource& stored) {
-        return stored.type.name == "PIPL" &&
+    auto replaced = [&](const StoredResource& stored) {
+        return stored.type.name == "PIPL" && stored.name.name.empty() &&
                std::any_of(resources.begin(), resources.end(),
-                           [&](const PiplResource& r) { return stored.name.name.empty() && stored.name.id == r.id; });
+                           [&](const PiplResource& resource) { return resource.id == stored.name.id; });
     };
-    kept.erase(std::remove_if(kept.begin(), kept.end(), edited), kept.end());
+    kept.erase(std::remove_if(kept.begin(), kept.end(), replaced), kept.end());
     for (const PiplResource& resource : resources) {
-        if (!resource.bytes.empty())
-            kept.push_back(StoredResource{{0, "PIPL"}, {resource.id, ""}, moduleLanguage, resource.bytes});
+        if (resource.bytes.empty()) continue;
+        kept.push_back(StoredResource{{0, "PIPL"}, {resource.id, ""}, moduleLanguage, resource.bytes});
     }
     if (path.empty() || !CopyFileA(builtModulePath().c_str(), path.c_str(), FALSE)) {
         *error = "cannot copy the module to " + fileName;

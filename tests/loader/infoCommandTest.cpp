@@ -93,8 +93,10 @@ TEST(InfoCommand, ShowsTheModesAHostFallsBackToAndWhyItRefusesAModule) {
     ASSERT_FALSE(built.empty());
     const CraftedCase cases[] = {
         {"depthExpression",
-         {PiplResource{16000, piplBytes(withProperty(built, fourCharCode("enbl"), textData("PSHOP_ImageDepth == 16")))}},
-         {"Enable expression: PSHOP_ImageDepth == 16", "Image modes (enbl): not understood; a host uses the 'mode' flags",
+         {PiplResource{16000,
+                       piplBytes(withProperty(built, fourCharCode("enbl"), textData("PSHOP_ImageDepth == 16")))}},
+         {"Enable expression: PSHOP_ImageDepth == 16",
+          "Image modes (enbl): not understood; a host uses the 'mode' flags",
           "Enabled on: Grayscale, RGB (from the 'mode' flags)"}},
         {"noPropertyList",
          {PiplResource{16000, {}}},
