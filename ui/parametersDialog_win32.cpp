@@ -1,0 +1,204 @@
+#include "ui/parametersDialog.h"
+
+#include <cstdio>
+
+#include "entry/moduleInstance.h"
+#include "filter/previewState.h"
+#include "preview/previewBuffers.h"
+#include "preview/previewPaint.h"
+#include "ui/dialogProcs.h"
+#include "ui/parameterControls.h"
+#include "ui/previewControl.h"
+#include "ui/zoomSteps.h"
+
+namespace {
+
+constexpr int parametersTemplate = 102;
+constexpr int idZoomIn = 1002;
+constexpr int idZoomOut = 1003;
+constexpr int idPreviewFrame = 1007;
+constexpr int idZoomLabel = 1008;
+constexpr char dialogTitle[] = "Soblen 1.0.3";
+
+struct ParameterControl {
+    int label;
+    const char* name;
+    int edit;
+    // Always the edit field's identifier plus one.
+    int trackbar;
+    int minimum;
+    int maximum;
+    int16_t FilterParameters::*field;
+};
+
+const ParameterControl parameterControls[] = {
+    {1010, "Amount", 1011, 1012, 1, 3, &FilterParameters::amount},
+    {1016, "Weight", 1017, 1018, 0, 100, &FilterParameters::weight},
+    {1019, "Threshold", 1020, 1021, 0, 255, &FilterParameters::threshold},
+};
+
+// The one parameters dialog, on the host's thread.
+Globals* dialogGlobals = nullptr;
+FilterParameters savedParameters{};
+// From WM_INITDIALOG until the dialog ends by one of its own ends.
+bool dialogOpen = false;
+
+int16_t* parameterField(const ParameterControl& control) {
+    return &(parameterBlock(dialogGlobals->filterRecord)->*control.field);
+}
+
+const ParameterControl* controlWithEdit(int id) {
+    for (const ParameterControl& control : parameterControls) {
+        if (control.edit == id) return &control;
+    }
+    return nullptr;
+}
+
+const ParameterControl* controlWithTrackbar(int id) {
+    for (const ParameterControl& control : parameterControls) {
+        if (control.trackbar == id) return &control;
+    }
+    return nullptr;
+}
+
+HWND previewFrameOf(HWND dialog) { return GetDlgItem(dialog, idPreviewFrame); }
+
+void confirmEnd(HWND dialog) {
+    setResult(dialogGlobals, noErr);
+    freePreviewBuffers(dialogGlobals);
+    dialogOpen = false;
+    EndDialog(dialog, IDOK);
+}
+
+// What cancelling undoes: the values of the moment the dialog opened come
+// back, and the run is not to go on.
+void cancelRun() {
+    setResult(dialogGlobals, userCanceledErr);
+    *parameterBlock(dialogGlobals->filterRecord) = savedParameters;
+    freePreviewBuffers(dialogGlobals);
+    dialogOpen = false;
+}
+
+void cancelEnd(HWND dialog, INT_PTR code) {
+    cancelRun();
+    EndDialog(dialog, code);
+}
+
+// An end while a render runs waits for the render: the render is told to
+// stop, and the same message comes back once it has unwound.
+bool postponedWhileRendering(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!previewRenderRunning()) return false;
+    previewState = previewCancel;
+    PostMessageA(dialog, message, wParam, lParam);
+    return true;
+}
+
+BOOL onInitDialog(HWND dialog, WPARAM wParam, LPARAM lParam) {
+    auto* globals = reinterpret_cast<Globals*>(lParam);
+    savedParameters = *parameterBlock(globals->filterRecord);
+    dialogGlobals = globals;
+    dialogOpen = true;
+    SetWindowTextA(dialog, dialogTitle);
+    centreOnDesktop(dialog);
+    attachPreviewControl(dialog, idPreviewFrame, wParam, lParam);
+    locatePreviewFrame(dialog, idPreviewFrame, &globals->previewRect);
+    allocatePreviewBuffers(globals);
+    setupPreview(globals);
+    for (const ParameterControl& control : parameterControls) {
+        SendDlgItemMessageA(dialog, control.label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(control.name));
+        setSliderRange(dialog, control.trackbar, control.minimum, control.maximum);
+        loadSlider(dialog, control.trackbar, control.edit, parameterField(control));
+    }
+    refreshPreview(false, dialogGlobals, previewFrameOf(dialog));
+    requestFilteredRender(dialog);
+    return TRUE;
+}
+
+BOOL onZoom(HWND dialog, int32_t step) {
+    const int16_t level = steppedZoomLevel(dialogGlobals, step);
+    if (level == dialogGlobals->zoomLevel) return TRUE;
+    dialogGlobals->zoomLevel = level;
+    char label[16];
+    std::snprintf(label, sizeof label, "%d%%", int(zoomPercent(dialogGlobals)));
+    SendDlgItemMessageA(dialog, idZoomLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(label));
+    if (previewState == previewBusy) {
+        previewState = previewRezoom;
+        return FALSE;
+    }
+    refreshPreview(false, dialogGlobals, previewFrameOf(dialog));
+    refreshPreview(true, dialogGlobals, previewFrameOf(dialog));
+    return TRUE;
+}
+
+BOOL onCommand(HWND dialog, WPARAM wParam, LPARAM lParam) {
+    const int id = int16_t(LOWORD(wParam));
+    const bool clicked = HIWORD(wParam) == 0;
+    switch (id) {
+        case IDOK:
+            if (!clicked) return FALSE;
+            if (!postponedWhileRendering(dialog, WM_COMMAND, wParam, lParam)) confirmEnd(dialog);
+            return TRUE;
+        case IDCANCEL:
+            if (!clicked) return FALSE;
+            if (!postponedWhileRendering(dialog, WM_COMMAND, wParam, lParam)) cancelEnd(dialog, IDCANCEL);
+            return TRUE;
+        case idZoomIn: return clicked ? onZoom(dialog, -1) : FALSE;
+        case idZoomOut: return clicked ? onZoom(dialog, +1) : FALSE;
+        default: break;
+    }
+    const ParameterControl* control = controlWithEdit(id);
+    if (control == nullptr || !onEditChanged(dialog, control->edit, control->trackbar, parameterField(*control))) {
+        return FALSE;
+    }
+    requestFilteredRender(dialog);
+    return TRUE;
+}
+
+BOOL onScroll(HWND dialog, LPARAM lParam) {
+    const int id = int16_t(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
+    const ParameterControl* control = controlWithTrackbar(id);
+    if (control == nullptr) return FALSE;
+    return onSliderScrolled(dialog, control->trackbar, control->edit, parameterField(*control));
+}
+
+BOOL onClose(HWND dialog, WPARAM wParam, LPARAM lParam) {
+    if (postponedWhileRendering(dialog, WM_CLOSE, wParam, lParam)) return FALSE;
+    cancelEnd(dialog, LOWORD(wParam));
+    return TRUE;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK parametersDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG: return onInitDialog(dialog, wParam, lParam);
+        case WM_COMMAND: return onCommand(dialog, wParam, lParam);
+        case WM_HSCROLL: return onScroll(dialog, lParam);
+        case WM_CLOSE: return onClose(dialog, wParam, lParam);
+        case msgRenderFiltered:
+        case msgRenderQuick: onRenderMessage(dialog, message, dialogGlobals, idPreviewFrame); return TRUE;
+        default: return FALSE;
+    }
+}
+
+bool showParametersDialog(Globals* globals) {
+    const FilterRecord* record = globals->filterRecord;
+    const HWND owner = record->platformData != nullptr ? static_cast<HWND>(record->platformData->hwnd) : nullptr;
+    dialogGlobals = nullptr;
+    dialogOpen = false;
+    DialogBoxParamA(static_cast<HINSTANCE>(pluginInstance), MAKEINTRESOURCEA(parametersTemplate), owner,
+                    parametersDialogProc, reinterpret_cast<LPARAM>(globals));
+    if (dialogGlobals != globals) {
+        // No dialog came up (a missing control class, an unusable owner):
+        // the user confirmed nothing, so nothing is filtered.
+        setResult(globals, userCanceledErr);
+    } else if (dialogOpen) {
+        // The modal loop was ended from outside, by a WM_QUIT: as cancelled.
+        cancelRun();
+    }
+    const bool confirmed = *globals->result == noErr;
+    previewState = previewIdle;
+    dialogGlobals = nullptr;
+    dialogOpen = false;
+    return confirmed;
+}
