@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "entry/workMemory.h"
+#include "filter/fastRank.h"
 #include "filter/interruptPoll.h"
+#include "filter/sampleFloats.h"
 
 namespace {
 
-constexpr double eightBitToFloat = 1.0 / 255.0;
-constexpr float sixteenBitToFloat = 1.0f / 32768.0f;
 constexpr double eightBitFullScale = 255.0;
 constexpr double sixteenBitFullScale = 32768.0;
 constexpr int32_t rowsPerCheck = 200;
@@ -41,22 +41,142 @@ void reportProgress(const FilterRecord* record, int32_t done, int32_t total) {
     if (record->progressProc != nullptr) record->progressProc(done, total);
 }
 
-// Filters one plane into output, checking for a stop every rowsPerCheck rows.
-bool filterOnePlane(const FilterRecord* record, const float* plane, float* output, float* scratch,
-                    int32_t width, int32_t height, const KernelSettings& settings, int32_t done,
-                    int32_t total) {
-    for (int32_t y = 0; y < height; ++y) {
-        if (y % rowsPerCheck == 0) {
+// The checks and progress of a pass, the same whichever way it filters: at
+// each plane's start and every rowsPerCheck rows, and once more after the
+// last plane. filterRows(p, firstRow, endRow) does the work between two
+// checks, planeDone(p) follows the last rows of plane p. False when a check
+// said stop.
+template <class FilterRows, class PlaneDone>
+bool runPlaneChecks(const FilterRecord* record, int32_t planeCount, int32_t height, FilterRows filterRows,
+                    PlaneDone planeDone) {
+    const int32_t total = int32_t(record->planes) * height;
+    int32_t done = 0;
+    for (int32_t p = 0; p < planeCount; ++p) {
+        if (stopRequested(record)) return false;
+        reportProgress(record, done, total);
+        for (int32_t y = 0; y < height; y += rowsPerCheck) {
             if (stopRequested(record)) return false;
             reportProgress(record, done + y, total);
+            filterRows(p, y, std::min(y + rowsPerCheck, height));
         }
-        float* outputRow = output + int64_t(y) * width;
-        for (int32_t x = 0; x < width; ++x) {
-            outputRow[x] = weightedMiddleRank(plane, width, height, x, y, scratch, settings.windowSize,
-                                              settings.centreCopies, settings.thresholdLevel);
+        planeDone(p);
+        done += height;
+    }
+    // Checked once more although every plane is done: a stop asked for
+    // during the last rows still wins.
+    if (stopRequested(record)) return false;
+    reportProgress(record, total, total);
+    return true;
+}
+
+template <class Sample>
+Sample readSample(const uint8_t* bytes) {
+    Sample v;
+    std::memcpy(&v, bytes, sizeof(v));
+    return v;
+}
+
+template <class Sample>
+void writeSample(uint8_t* bytes, Sample v) {
+    std::memcpy(bytes, &v, sizeof(v));
+}
+
+// One area row of interleaved pixels into the planes' rows. Planes > 0 is the
+// pixel's sample count when every sample is filtered: a fixed layout the
+// compiler can vectorise. 0 is any layout.
+template <class Sample, int32_t Planes>
+void splitRow(const uint8_t* pixels, int32_t pixelSamples, int32_t planeCount, Sample* const* rows, int32_t width) {
+    if constexpr (Planes > 0) {
+        for (int32_t c = 0; c < width; ++c) {
+            for (int32_t p = 0; p < Planes; ++p) {
+                rows[p][c] = readSample<Sample>(pixels + (int64_t(c) * Planes + p) * int64_t(sizeof(Sample)));
+            }
+        }
+    } else {
+        for (int32_t p = 0; p < planeCount; ++p) {
+            for (int32_t c = 0; c < width; ++c) {
+                rows[p][c] = readSample<Sample>(pixels + (int64_t(c) * pixelSamples + p) * int64_t(sizeof(Sample)));
+            }
         }
     }
-    return true;
+}
+
+// 16-bit samples above 32768 are written as 32768, full scale in the host's
+// convention, as the float store rounds and clamps them.
+template <class Sample>
+Sample storedSample(Sample v) {
+    if constexpr (sizeof(Sample) == 2) return v > 32768 ? Sample(32768) : v;
+    return v;
+}
+
+template <class Sample, int32_t Planes>
+void joinRow(const Sample* const* rows, int32_t pixelSamples, int32_t planeCount, uint8_t* pixels, int32_t width) {
+    if constexpr (Planes > 0) {
+        for (int32_t c = 0; c < width; ++c) {
+            for (int32_t p = 0; p < Planes; ++p) {
+                writeSample(pixels + (int64_t(c) * Planes + p) * int64_t(sizeof(Sample)), storedSample(rows[p][c]));
+            }
+        }
+    } else {
+        for (int32_t p = 0; p < planeCount; ++p) {
+            for (int32_t c = 0; c < width; ++c) {
+                writeSample(pixels + (int64_t(c) * pixelSamples + p) * int64_t(sizeof(Sample)),
+                            storedSample(rows[p][c]));
+            }
+        }
+    }
+}
+
+// Row r of each sample plane.
+template <class Sample>
+void planeRows(void* const* planes, int32_t planeCount, int64_t offset, Sample** rows) {
+    for (int32_t p = 0; p < planeCount; ++p) rows[p] = static_cast<Sample*>(planes[p]) + offset;
+}
+
+template <class Sample>
+void loadSamplePlanesOf(Globals* globals, int32_t planeCount, void* const* planes) {
+    const FilterRecord* record = globals->filterRecord;
+    const Rect& area = globals->filterArea;
+    const int32_t width = int32_t(area.right) - area.left;
+    const int32_t height = int32_t(area.bottom) - area.top;
+    const int32_t pixelSamples = record->planes;
+    const int32_t layout = pixelSamples == planeCount && pixelSamples <= 4 ? pixelSamples : 0;
+    const auto* base = static_cast<const uint8_t*>(record->inData);
+    Sample* rows[maxFilteredPlanes];
+    for (int32_t r = 0; r < height; ++r) {
+        const uint8_t* pixels = base + areaRowOffset(area, record->inRowBytes, record->inColumnBytes, r);
+        planeRows(planes, planeCount, int64_t(r) * width, rows);
+        switch (layout) {
+            case 1: splitRow<Sample, 1>(pixels, pixelSamples, planeCount, rows, width); break;
+            case 2: splitRow<Sample, 2>(pixels, pixelSamples, planeCount, rows, width); break;
+            case 3: splitRow<Sample, 3>(pixels, pixelSamples, planeCount, rows, width); break;
+            case 4: splitRow<Sample, 4>(pixels, pixelSamples, planeCount, rows, width); break;
+            default: splitRow<Sample, 0>(pixels, pixelSamples, planeCount, rows, width); break;
+        }
+    }
+}
+
+template <class Sample>
+void storeSamplePlanesOf(Globals* globals, int32_t planeCount, void* const* planes) {
+    const FilterRecord* record = globals->filterRecord;
+    const Rect& area = globals->filterArea;
+    const int32_t width = int32_t(area.right) - area.left;
+    const int32_t height = int32_t(area.bottom) - area.top;
+    const int32_t pixelSamples = record->planes;
+    const int32_t layout = pixelSamples == planeCount && pixelSamples <= 4 ? pixelSamples : 0;
+    auto* base = static_cast<uint8_t*>(record->outData);
+    Sample* rows[maxFilteredPlanes];
+    for (int32_t r = 0; r < height; ++r) {
+        uint8_t* pixels = base + areaRowOffset(area, record->outRowBytes, record->outColumnBytes, r);
+        planeRows(planes, planeCount, int64_t(r) * width, rows);
+        switch (layout) {
+            case 1: joinRow<Sample, 1>(rows, pixelSamples, planeCount, pixels, width); break;
+            case 2: joinRow<Sample, 2>(rows, pixelSamples, planeCount, pixels, width); break;
+            case 3: joinRow<Sample, 3>(rows, pixelSamples, planeCount, pixels, width); break;
+            case 4: joinRow<Sample, 4>(rows, pixelSamples, planeCount, pixels, width); break;
+            default: joinRow<Sample, 0>(rows, pixelSamples, planeCount, pixels, width); break;
+        }
+    }
 }
 
 }  // namespace
@@ -105,9 +225,9 @@ void loadPlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, fl
                 if (bytesPerSample == 2) {
                     uint16_t v;
                     std::memcpy(&v, pixel + 2 * p, sizeof(v));
-                    planes[p][k] = float(v) * sixteenBitToFloat;
+                    planes[p][k] = sixteenBitSampleFloat(v);
                 } else {
-                    planes[p][k] = float(double(pixel[p]) * eightBitToFloat);
+                    planes[p][k] = eightBitSampleFloat(pixel[p]);
                 }
             }
         }
@@ -147,30 +267,20 @@ void filterPlanes(Globals* globals, float* const* planes, int32_t planeCount, in
         return;
     }
 
-    const int32_t total = int32_t(record->planes) * height;
-    int32_t done = 0;
-    bool stopped = false;
-    for (int32_t p = 0; p < planeCount; ++p) {
-        if (stopRequested(record)) {
-            stopped = true;
-            break;
-        }
-        reportProgress(record, done, total);
-        if (!filterOnePlane(record, planes[p], output, scratch, width, height, settings, done, total)) {
-            stopped = true;
-            break;
-        }
+    const bool complete = runPlaneChecks(
+        record, planeCount, height,
+        [&](int32_t p, int32_t firstRow, int32_t endRow) {
+            for (int32_t y = firstRow; y < endRow; ++y) {
+                float* outputRow = output + int64_t(y) * width;
+                for (int32_t x = 0; x < width; ++x) {
+                    outputRow[x] = weightedMiddleRank(planes[p], width, height, x, y, scratch, settings.windowSize,
+                                                      settings.centreCopies, settings.thresholdLevel);
+                }
+            }
+        },
         // The kernel must read the unfiltered plane until its last row is done.
-        std::memcpy(planes[p], output, planeBytes);
-        done += height;
-    }
-    if (!stopped) {
-        // Checked once more although every plane is done: a stop asked for
-        // during the last rows still wins.
-        stopped = stopRequested(record);
-        if (!stopped) reportProgress(record, total, total);
-    }
-    if (stopped) setResult(globals, userCanceledErr);
+        [&](int32_t p) { std::memcpy(planes[p], output, planeBytes); });
+    if (!complete) setResult(globals, userCanceledErr);
     releaseWork(output);
     releaseWork(scratch);
 }
@@ -201,7 +311,7 @@ void storePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, f
     }
 }
 
-void runFilterPass(Globals* globals) {
+void runReferenceFilterPass(Globals* globals) {
     const FilterRecord* record = globals->filterRecord;
     const int32_t bytesPerSample = bytesPerSampleOf(record);
     fillColumnBytes(globals);
@@ -229,6 +339,99 @@ void runFilterPass(Globals* globals) {
         setResult(globals, memFullErr);
     }
     for (float* plane : planes) {
+        if (plane != nullptr) releaseWork(plane);
+    }
+}
+
+void loadSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, void* const* planes) {
+    if (bytesPerSample == 2) {
+        loadSamplePlanesOf<uint16_t>(globals, planeCount, planes);
+    } else {
+        loadSamplePlanesOf<uint8_t>(globals, planeCount, planes);
+    }
+}
+
+void storeSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, void* const* planes) {
+    if (bytesPerSample == 2) {
+        storeSamplePlanesOf<uint16_t>(globals, planeCount, planes);
+    } else {
+        storeSamplePlanesOf<uint8_t>(globals, planeCount, planes);
+    }
+}
+
+bool filterSamplePlanes(Globals* globals, void** planes, void** spare, int32_t planeCount, int32_t width,
+                        int32_t height, const RankSettings& settings, void* work) {
+    const FilterRecord* record = globals->filterRecord;
+    RankPlaneJob job{};
+    job.bytesPerSample = bytesPerSampleOf(record);
+    job.width = width;
+    job.height = height;
+    job.settings = settings;
+    job.instructions = bestRankInstructionSet();
+    job.work = work;
+    return runPlaneChecks(
+        record, planeCount, height,
+        [&](int32_t p, int32_t firstRow, int32_t endRow) {
+            if (firstRow == 0) {
+                job.input = planes[p];
+                job.output = *spare;
+                startRankPlane(&job);
+            }
+            filterRankRows(&job, firstRow, endRow);
+        },
+        // The filtered plane takes the input's place; the input's buffer
+        // takes the next plane's output. An unchanged plane is its input.
+        [&](int32_t p) {
+            if (job.method != rankUnchanged) std::swap(planes[p], *spare);
+        });
+}
+
+void runFilterPass(Globals* globals) {
+    const FilterRecord* record = globals->filterRecord;
+    const int32_t bytesPerSample = bytesPerSampleOf(record);
+    fillColumnBytes(globals);
+    const Rect& area = globals->filterArea;
+    const int32_t width = int32_t(area.right) - area.left;
+    const int32_t height = int32_t(area.bottom) - area.top;
+    if (width <= 0 || height <= 0) return;
+
+    const FilterParameters* parameters = parameterBlock(record);
+    // A block that could not be made is reported as the run reports it.
+    if (parameters == nullptr) {
+        setResult(globals, memFullErr);
+        return;
+    }
+    const RankSettings settings = rankSettings(areaKernelSettings(*parameters, width, height), bytesPerSample);
+
+    // The filtered planes and one spare for the output, each with the slack
+    // the kernels may read or write past its end, and the kernels' rows.
+    const int32_t planeCount = filteredPlaneCount(record);
+    void* planes[maxFilteredPlanes + 1] = {};
+    size_t planeBytes = 0;
+    size_t workBytes = 0;
+    bool obtained = checkedProduct(&planeBytes, int64_t(width) * height + rankPlaneSlack, bytesPerSample) &&
+                    rankWorkBytes(&workBytes, settings, width, bytesPerSample);
+    for (int32_t p = 0; p <= planeCount && obtained; ++p) {
+        planes[p] = allocateWork(planeBytes);
+        obtained = planes[p] != nullptr;
+        // The slack is read, never used; zeroed so that it is never undefined.
+        if (obtained) std::memset(static_cast<uint8_t*>(planes[p]) + planeBytes - rankPlaneSlack * bytesPerSample, 0,
+                                  size_t(rankPlaneSlack) * bytesPerSample);
+    }
+    void* work = obtained ? allocateWork(workBytes) : nullptr;
+    if (work == nullptr) {
+        setResult(globals, memFullErr);
+    } else {
+        loadSamplePlanes(globals, bytesPerSample, planeCount, planes);
+        setResult(globals, noErr);
+        if (filterSamplePlanes(globals, planes, &planes[planeCount], planeCount, width, height, settings, work)) {
+            storeSamplePlanes(globals, bytesPerSample, planeCount, planes);
+        } else {
+            setResult(globals, userCanceledErr);
+        }
+    }
+    if (work != nullptr) releaseWork(work);
+    for (void* plane : planes) {
         if (plane != nullptr) releaseWork(plane);
     }
 }

@@ -1,11 +1,17 @@
 // The filter pass: filters Globals.filterArea of the host's input buffer into
 // its output buffer, plane by plane, with progress, abort and preview
 // interruption. Status goes to the result slot.
+//
+// runFilterPass filters the samples as integers (fastRank.h);
+// runReferenceFilterPass holds them as floats and calls weightedMiddleRank
+// for every sample. Both give the same output, the same callbacks and the same
+// results; the first needs less memory and far less time.
 #pragma once
 
 #include <cstdint>
 
 #include "entry/globals.h"
+#include "filter/fastRank.h"
 #include "filter/kernel.h"
 
 // At most this many planes of a pixel are filtered; further planes are
@@ -13,8 +19,20 @@
 constexpr int32_t maxFilteredPlanes = 8;
 
 void runFilterPass(Globals* globals);
+void runReferenceFilterPass(Globals* globals);
 
 void fillColumnBytes(Globals* globals);
+
+// The stages of runFilterPass. Sample planes hold width × height samples
+// (uint8_t, or uint16_t for 16-bit modes) and rankPlaneSlack more.
+void loadSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, void* const* planes);
+// Filters each plane with the checks and progress of the pass; a filtered
+// plane's buffer is exchanged with *spare. False when a check said stop.
+bool filterSamplePlanes(Globals* globals, void** planes, void** spare, int32_t planeCount, int32_t width,
+                        int32_t height, const RankSettings& settings, void* work);
+void storeSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, void* const* planes);
+
+// The stages of runReferenceFilterPass.
 void loadPlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, float* const* planes);
 void filterPlanes(Globals* globals, float* const* planes, int32_t planeCount, int32_t width, int32_t height);
 void storePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, float* const* planes);

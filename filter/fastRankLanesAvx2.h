@@ -1,0 +1,62 @@
+// AVX2 lane types for the rank kernels (see fastRankLanes.h): twice the
+// lanes of SSE2, unsigned 16-bit min and max, and a one-step blend. Included
+// only by the file built for AVX2.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace {
+
+template <class SampleType>
+struct Avx2LanesCommon {
+    using Sample = SampleType;
+    using Vector = __m256i;
+    static constexpr Sample topValue = Sample(~Sample(0));
+    static constexpr Sample bottomValue = 0;
+
+    static Sample domainOf(uint32_t sample) { return Sample(sample); }
+    static Vector load(const Sample* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(Sample* p, Vector v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static Vector fromSamples(Vector v) { return v; }
+    static Vector toSamples(Vector v) { return v; }
+    static Vector choose(Vector mask, Vector a, Vector b) { return _mm256_blendv_epi8(b, a, mask); }
+    static Vector raiseIf(Vector mask, Vector candidate, Vector current) { return choose(mask, candidate, current); }
+};
+
+struct Avx2Lanes8 : Avx2LanesCommon<uint8_t> {
+    static constexpr int32_t width = 32;
+    static Vector lower(Vector a, Vector b) { return _mm256_min_epu8(a, b); }
+    static Vector upper(Vector a, Vector b) { return _mm256_max_epu8(a, b); }
+    static Vector splat(int32_t v) { return _mm256_set1_epi8(char(v)); }
+    static Vector exclude(Vector v, Vector bound) {
+        const Vector admitted = _mm256_cmpeq_epi8(_mm256_max_epu8(v, bound), bound);
+        return _mm256_blendv_epi8(_mm256_set1_epi8(-1), v, admitted);
+    }
+    static Vector isTop(Vector v) { return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(-1)); }
+    static Vector add(Vector a, Vector b) { return _mm256_add_epi8(a, b); }
+    static Vector sub(Vector a, Vector b) { return _mm256_sub_epi8(a, b); }
+    static Vector greater(Vector a, Vector b) { return _mm256_cmpgt_epi8(a, b); }
+    static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
+    static Vector halve(Vector v) { return _mm256_and_si256(_mm256_srli_epi16(v, 1), _mm256_set1_epi8(0x7F)); }
+};
+
+struct Avx2Lanes16 : Avx2LanesCommon<uint16_t> {
+    static constexpr int32_t width = 16;
+    static Vector lower(Vector a, Vector b) { return _mm256_min_epu16(a, b); }
+    static Vector upper(Vector a, Vector b) { return _mm256_max_epu16(a, b); }
+    static Vector splat(int32_t v) { return _mm256_set1_epi16(short(v)); }
+    static Vector exclude(Vector v, Vector bound) {
+        const Vector admitted = _mm256_cmpeq_epi16(_mm256_max_epu16(v, bound), bound);
+        return _mm256_blendv_epi8(_mm256_set1_epi16(-1), v, admitted);
+    }
+    static Vector isTop(Vector v) { return _mm256_cmpeq_epi16(v, _mm256_set1_epi16(-1)); }
+    static Vector add(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
+    static Vector sub(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
+    static Vector greater(Vector a, Vector b) { return _mm256_cmpgt_epi16(a, b); }
+    static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi16(a, b); }
+    static Vector halve(Vector v) { return _mm256_srli_epi16(v, 1); }
+};
+
+}  // namespace

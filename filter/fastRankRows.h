@@ -1,0 +1,23 @@
+// The row functions of the rank methods, one per instruction set; chosen by
+// filterRankRows (fastRank.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "filter/fastRank.h"
+
+// Rows of a plane with radius 1 to 3 by sorted columns and networks.
+void networkRowsScalar(RankPlaneJob& job, int32_t firstRow, int32_t endRow);
+void networkRowsSse2(RankPlaneJob& job, int32_t firstRow, int32_t endRow);
+void networkRowsAvx2(RankPlaneJob& job, int32_t firstRow, int32_t endRow);
+
+// Rows of a plane with any radius by a sliding window histogram.
+void histogramRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow);
+
+// The histogram's fine levels under each coarse level. Its memory holds the
+// fine counts of every level, then the coarse counts, as uint32_t.
+constexpr int32_t histogramFineLevels(int32_t bytesPerSample) { return bytesPerSample == 2 ? 256 : 16; }
+
+// The network method's row memory: 2 × windowSize + 2 rows of rowStride samples.
+int32_t networkRowStride(int32_t width, int32_t radius);
+constexpr int32_t networkRowCount(int32_t radius) { return 2 * (2 * radius + 1) + 2; }

@@ -1,0 +1,111 @@
+// The whole pass, fast against reference: the same output bytes, results and
+// callbacks, for every layout, on parts of the image, and when stopped.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "filter/filterPass.h"
+#include "filter/previewState.h"
+#include "tests/filter/fakeFilterHost.h"
+#include "tests/support/scriptedInterruptPoll.h"
+
+namespace {
+
+struct PassOutcome {
+    int16_t result;
+    std::vector<uint8_t> out;
+    std::vector<std::pair<int32_t, int32_t>> progress;
+    int32_t abortCalls;
+    int32_t pollCalls;
+    int32_t inColumnBytes;
+    int32_t outColumnBytes;
+};
+
+struct PassCase {
+    const char* name;
+    int16_t mode;
+    int16_t planes;
+    int32_t width, height;
+    Rect area;
+    FilterParameters parameters;
+    // The stop: 0 none, else the check (1-based) at which the abort or the
+    // poll says stop.
+    int32_t stopAt;
+    bool stopByPoll;
+    bool zeroColumnBytes;
+};
+
+void fillRandom(FakeFilterHost& host, uint32_t seed) {
+    std::mt19937 random(seed);
+    // 16-bit samples above 32768 too, and no value the output guard holds.
+    std::uniform_int_distribution<uint32_t> value(0, host.bytesPerSample == 2 ? 65535 : 160);
+    for (int32_t y = 0; y < host.height; ++y) {
+        for (int32_t x = 0; x < host.width; ++x) {
+            for (int32_t p = 0; p < host.record.planes; ++p) setInput(host, x, y, p, value(random));
+        }
+    }
+}
+
+PassOutcome runPass(const PassCase& c, void (*pass)(Globals*)) {
+    FakeFilterHost host;
+    setUpImage(host, c.mode, c.planes, c.width, c.height);
+    fillRandom(host, uint32_t(c.width * 7 + c.planes));
+    setArea(host, c.area.top, c.area.left, c.area.bottom, c.area.right);
+    host.parameters = c.parameters;
+    if (!c.zeroColumnBytes) {
+        host.record.inColumnBytes = c.planes * host.bytesPerSample;
+        host.record.outColumnBytes = c.planes * host.bytesPerSample;
+    }
+    resetScriptedInterruptPoll();
+    if (c.stopAt > 0 && c.stopByPoll) {
+        previewState = previewBusy;
+        stopInterruptPollAtCall(c.stopAt);
+    } else if (c.stopAt > 0) {
+        hostLog.abortAtCall = c.stopAt;
+    }
+    pass(&host.globals);
+    previewState = previewIdle;
+    return PassOutcome{host.result,        host.out,         hostLog.progress,
+                       hostLog.abortCalls, interruptPollCalls(), host.record.inColumnBytes,
+                       host.record.outColumnBytes};
+}
+
+TEST(FastPass, MatchesTheReferencePassInEveryObservableWay) {
+    const PassCase cases[] = {
+        {"gray 8", plugInModeGrayScale, 1, 40, 30, {0, 0, 30, 40}, {1, 0, 128}, 0, false, false},
+        {"RGB 8", plugInModeRGBColor, 3, 37, 21, {0, 0, 21, 37}, {2, 30, 200}, 0, false, true},
+        {"RGB 8 and transparency", plugInModeRGBColor, 4, 35, 20, {0, 0, 20, 35}, {3, 0, 255}, 0, false, true},
+        {"two planes", plugInModeGrayScale, 2, 20, 17, {0, 0, 17, 20}, {1, 50, 255}, 0, false, false},
+        {"gray 16", plugInModeGray16, 1, 38, 25, {0, 0, 25, 38}, {2, 0, 255}, 0, false, true},
+        {"RGB 48", plugInModeRGB48, 3, 33, 19, {0, 0, 19, 33}, {1, 12, 128}, 0, false, true},
+        {"RGB 48 and transparency", plugInModeRGB48, 4, 19, 12, {0, 0, 12, 19}, {3, 40, 254}, 0, false, false},
+        {"ten planes", plugInModeMultichannel, 10, 18, 9, {0, 0, 9, 18}, {1, 0, 255}, 0, false, true},
+        {"sub-area", plugInModeRGBColor, 3, 50, 40, {7, 5, 31, 44}, {2, 0, 255}, 0, false, false},
+        {"sub-area 16", plugInModeRGB48, 3, 50, 40, {3, 9, 38, 30}, {3, 20, 200}, 0, false, false},
+        {"one row", plugInModeRGBColor, 3, 30, 10, {4, 0, 5, 30}, {2, 0, 255}, 0, false, false},
+        {"one column", plugInModeGray16, 1, 10, 30, {0, 6, 30, 7}, {1, 0, 255}, 0, false, false},
+        {"large radius", plugInModeGrayScale, 1, 25, 22, {0, 0, 22, 25}, {9, 10, 200}, 0, false, false},
+        {"unchanged", plugInModeRGBColor, 3, 20, 20, {0, 0, 20, 20}, {2, 100, 128}, 0, false, false},
+        {"abort at a row check", plugInModeRGBColor, 3, 12, 450, {0, 0, 450, 12}, {1, 0, 255}, 7, false, false},
+        {"abort after the last plane", plugInModeGray16, 1, 9, 401, {0, 0, 401, 9}, {2, 0, 128}, 4, false, false},
+        {"poll at a plane start", plugInModeRGB48, 3, 10, 220, {0, 0, 220, 10}, {1, 0, 255}, 3, true, false},
+        {"poll after the last plane", plugInModeGrayScale, 2, 10, 210, {0, 0, 210, 10}, {3, 0, 255}, 7, true, false},
+    };
+    for (const PassCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PassOutcome fast = runPass(c, runFilterPass);
+        const PassOutcome reference = runPass(c, runReferenceFilterPass);
+        EXPECT_EQ(fast.result, reference.result);
+        EXPECT_EQ(fast.result, c.stopAt > 0 ? userCanceledErr : noErr);
+        EXPECT_TRUE(fast.out == reference.out);
+        EXPECT_EQ(fast.progress, reference.progress);
+        EXPECT_EQ(fast.abortCalls, reference.abortCalls);
+        EXPECT_EQ(fast.pollCalls, reference.pollCalls);
+        EXPECT_EQ(fast.inColumnBytes, reference.inColumnBytes);
+        EXPECT_EQ(fast.outColumnBytes, reference.outColumnBytes);
+    }
+}
+
+}  // namespace

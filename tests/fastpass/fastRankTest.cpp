@@ -1,0 +1,256 @@
+// The fast rank methods against the reference kernel, sample by sample.
+//
+// By default a deterministic sample of the parameter grid is tried for every
+// image and area (a few seconds); SOBLEN_FULL_SWEEP=1 in the environment
+// tries all of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "filter/fastRank.h"
+#include "filter/filterPass.h"
+#include "filter/kernel.h"
+#include "filter/sampleFloats.h"
+
+namespace {
+
+bool fullSweep() {
+    const char* value = std::getenv("SOBLEN_FULL_SWEEP");
+    return value != nullptr && std::string(value) == "1";
+}
+
+float floatOf(uint32_t v, int32_t bytesPerSample) {
+    return bytesPerSample == 2 ? sixteenBitSampleFloat(v) : eightBitSampleFloat(v);
+}
+
+TEST(AdmissionBound, AdmitsExactlyTheValuesTheFloatComparisonAdmits) {
+    std::vector<int16_t> thresholds;
+    for (int16_t t = 0; t <= 255; ++t) thresholds.push_back(t);
+    for (int16_t t : {-32768, -255, -1, 256, 300, 509, 510, 511, 32767}) thresholds.push_back(t);
+    for (int32_t bytesPerSample : {1, 2}) {
+        const uint32_t levels = bytesPerSample == 2 ? 65536 : 256;
+        for (int16_t threshold : thresholds) {
+            const float level = kernelSettings(FilterParameters{1, 0, threshold}).thresholdLevel;
+            const int32_t bound = admissionBound(level, bytesPerSample);
+            for (uint32_t v = 0; v < levels; ++v) {
+                ASSERT_EQ(int64_t(v) <= bound, level >= floatOf(v, bytesPerSample))
+                    << "threshold " << threshold << " value " << v << " bytes " << bytesPerSample;
+            }
+        }
+    }
+    EXPECT_EQ(admissionBound(kernelSettings(FilterParameters{1, 0, 128}).thresholdLevel, 2), 16448);
+    EXPECT_EQ(admissionBound(kernelSettings(FilterParameters{1, 0, 255}).thresholdLevel, 2), 32768);
+    EXPECT_EQ(admissionBound(kernelSettings(FilterParameters{1, 0, 255}).thresholdLevel, 1), 255);
+    EXPECT_EQ(admissionBound(kernelSettings(FilterParameters{1, 0, -1}).thresholdLevel, 1), -1);
+}
+
+std::vector<RankInstructionSet> availableInstructionSets() {
+    std::vector<RankInstructionSet> sets;
+    for (RankInstructionSet s : {rankScalar, rankSse2, rankAvx2}) {
+        if (rankInstructionSetAvailable(s)) sets.push_back(s);
+    }
+    return sets;
+}
+
+TEST(RankInstructionSets, BestIsAvailableAndScalarAlwaysIs) {
+    EXPECT_TRUE(rankInstructionSetAvailable(rankScalar));
+    EXPECT_TRUE(rankInstructionSetAvailable(bestRankInstructionSet()));
+#if defined(__SSE2__)
+    EXPECT_TRUE(rankInstructionSetAvailable(rankSse2));
+#endif
+}
+
+struct Image {
+    std::string name;
+    int32_t bytesPerSample;
+    std::vector<uint32_t> samples;
+};
+
+// Images that stress the ranks: wide random values (16-bit above 32768
+// too), few values with many ties, constant and two-valued planes, values
+// around the admission bounds, and planes none of whose samples are admitted
+// at low thresholds.
+std::vector<Image> testImages(int32_t bytesPerSample, int32_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    const bool sixteen = bytesPerSample == 2;
+    auto make = [&](const std::string& name, auto sample) {
+        Image image{name, bytesPerSample, std::vector<uint32_t>(size_t(count))};
+        for (int32_t i = 0; i < count; ++i) image.samples[size_t(i)] = sample(i);
+        return image;
+    };
+    auto uniform = [&](uint32_t low, uint32_t high) {
+        return [&random, low, high](int32_t) { return std::uniform_int_distribution<uint32_t>(low, high)(random); };
+    };
+    std::vector<Image> images;
+    images.push_back(make("random", uniform(0, sixteen ? 65535 : 255)));
+    images.push_back(make("few values", [&](int32_t) {
+        return uint32_t(std::uniform_int_distribution<uint32_t>(0, 3)(random) * (sixteen ? 16448 : 85));
+    }));
+    images.push_back(make("constant", [&](int32_t) { return sixteen ? 32768u : 255u; }));
+    images.push_back(make("two values", [&](int32_t) {
+        return std::uniform_int_distribution<uint32_t>(0, 1)(random) != 0 ? (sixteen ? 40000u : 200u)
+                                                                           : (sixteen ? 5000u : 40u);
+    }));
+    images.push_back(make("above most thresholds", uniform(sixteen ? 40000 : 250, sixteen ? 65535 : 255)));
+    if (sixteen) {
+        images.push_back(make("random up to full scale", uniform(0, 32768)));
+        images.push_back(make("around full scale", uniform(32760, 32776)));
+        images.push_back(make("around the Threshold 128 bound", uniform(16440, 16456)));
+    } else {
+        images.push_back(make("around Threshold 128", uniform(124, 132)));
+    }
+    return images;
+}
+
+struct Area {
+    int32_t width;
+    int32_t height;
+};
+
+// One sample, one row, one column, smaller than the windows, and wider than
+// two AVX2 vectors with interior rows at every radius.
+const Area areas[] = {{1, 1}, {13, 1}, {1, 13}, {2, 3}, {5, 4}, {33, 9}, {70, 12}};
+
+std::vector<FilterParameters> parameterGrid() {
+    std::vector<FilterParameters> grid;
+    for (int16_t amount : {-1, 0, 1, 2, 3, 4, 7, 40}) {
+        for (int16_t weight : {-5, 0, 1, 11, 12, 30, 50, 99, 100, 150, 32767}) {
+            for (int16_t threshold : {-1, 0, 1, 45, 127, 128, 200, 254, 255, 256, 510, 32767}) {
+                grid.push_back(FilterParameters{amount, weight, threshold});
+            }
+        }
+    }
+    return grid;
+}
+
+// The samples the reference kernel gives for the plane and settings.
+std::vector<uint32_t> referenceResult(const Image& image, const Area& area, const KernelSettings& s) {
+    std::vector<float> plane(image.samples.size());
+    for (size_t i = 0; i < plane.size(); ++i) plane[i] = floatOf(image.samples[i], image.bytesPerSample);
+    std::vector<float> scratch(size_t(windowSampleLimit(s.windowSize, area.width, area.height) + s.centreCopies + 1));
+    const double scale = image.bytesPerSample == 2 ? 32768.0 : 255.0;
+    std::vector<uint32_t> result(plane.size());
+    for (int32_t y = 0; y < area.height; ++y) {
+        for (int32_t x = 0; x < area.width; ++x) {
+            const float f = weightedMiddleRank(plane.data(), area.width, area.height, x, y, scratch.data(),
+                                               s.windowSize, s.centreCopies, s.thresholdLevel);
+            result[size_t(y * area.width + x)] = uint32_t(double(f) * scale + 0.5);
+        }
+    }
+    return result;
+}
+
+// The fast result, its rows asked for in blocks of growing size so that a
+// plane is continued as the pass continues it between checks.
+template <class Sample>
+std::vector<uint32_t> fastResultOf(const Image& image, const Area& area, const RankSettings& settings,
+                                   RankInstructionSet instructions, RankMethod* method) {
+    const size_t count = image.samples.size();
+    std::vector<Sample> input(count + rankPlaneSlack);
+    for (size_t i = 0; i < count; ++i) input[i] = Sample(image.samples[i]);
+    // Output the kernels do not write keeps a value no image holds there.
+    std::vector<Sample> output(count + rankPlaneSlack, Sample(12345));
+    size_t workBytes = 0;
+    EXPECT_TRUE(rankWorkBytes(&workBytes, settings, area.width, image.bytesPerSample));
+    std::vector<uint8_t> work(workBytes + 1);
+    RankPlaneJob job{};
+    job.bytesPerSample = image.bytesPerSample;
+    job.input = input.data();
+    job.output = output.data();
+    job.width = area.width;
+    job.height = area.height;
+    job.settings = settings;
+    job.instructions = instructions;
+    job.work = work.data();
+    *method = startRankPlane(&job);
+    if (*method == rankUnchanged) return image.samples;
+    int32_t block = 1;
+    for (int32_t y = 0; y < area.height; y += block, ++block) {
+        filterRankRows(&job, y, std::min(y + block, area.height));
+    }
+    return std::vector<uint32_t>(output.begin(), output.begin() + ptrdiff_t(count));
+}
+
+std::vector<uint32_t> fastResult(const Image& image, const Area& area, const RankSettings& settings,
+                                 RankInstructionSet instructions, RankMethod* method) {
+    if (image.bytesPerSample == 2) return fastResultOf<uint16_t>(image, area, settings, instructions, method);
+    return fastResultOf<uint8_t>(image, area, settings, instructions, method);
+}
+
+const char* instructionName(RankInstructionSet s) {
+    return s == rankAvx2 ? "AVX2" : s == rankSse2 ? "SSE2" : "scalar";
+}
+
+TEST(FastRank, EverySampleEqualsTheReferenceKernel) {
+    const std::vector<FilterParameters> grid = parameterGrid();
+    const std::vector<RankInstructionSet> instructionSets = availableInstructionSets();
+    // Out of the full grid, every stride-th combination, from a different
+    // start for each image and area.
+    const size_t stride = fullSweep() ? 1 : 41;
+    size_t start = 0;
+    int32_t methodsSeen[3] = {};
+    for (int32_t bytesPerSample : {1, 2}) {
+        for (const Area& area : areas) {
+            for (const Image& image : testImages(bytesPerSample, area.width * area.height, uint32_t(area.width))) {
+                start = (start + 7) % stride;
+                for (size_t g = start; g < grid.size(); g += stride) {
+                    const FilterParameters& p = grid[g];
+                    const KernelSettings kernel = areaKernelSettings(p, area.width, area.height);
+                    const RankSettings settings = rankSettings(kernel, bytesPerSample);
+                    const std::vector<uint32_t> expected = referenceResult(image, area, kernel);
+                    for (RankInstructionSet instructions : instructionSets) {
+                        RankMethod method = rankUnchanged;
+                        const std::vector<uint32_t> actual = fastResult(image, area, settings, instructions, &method);
+                        ++methodsSeen[method];
+                        for (size_t i = 0; i < expected.size(); ++i) {
+                            ASSERT_EQ(actual[i], expected[i])
+                                << image.name << " " << 8 * bytesPerSample << "-bit, area " << area.width << "x"
+                                << area.height << ", amount " << p.amount << " weight " << p.weight << " threshold "
+                                << p.threshold << ", " << instructionName(instructions) << " method " << method
+                                << ", sample " << i % size_t(area.width) << "," << i / size_t(area.width);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    for (int32_t m = 0; m < 3; ++m) EXPECT_GT(methodsSeen[m], 0) << "method " << m << " never chosen";
+}
+
+// Interior rows far from the plane's edges, at every radius with and without
+// copies, on planes wider than several vectors: the fixed-rank kernels at
+// every lane.
+TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
+    const Area area{150, 20};
+    for (int32_t bytesPerSample : {1, 2}) {
+        for (const Image& image : testImages(bytesPerSample, area.width * area.height, 99)) {
+            if (image.name != "random" && image.name != "few values" && image.name != "random up to full scale") {
+                continue;
+            }
+            for (int16_t amount : {1, 2, 3}) {
+                for (int16_t weight : {0, 20, 50, 80}) {
+                    for (int16_t threshold : {255, 128}) {
+                        const KernelSettings kernel =
+                            areaKernelSettings(FilterParameters{amount, weight, threshold}, area.width, area.height);
+                        const std::vector<uint32_t> expected = referenceResult(image, area, kernel);
+                        for (RankInstructionSet instructions : availableInstructionSets()) {
+                            RankMethod method = rankUnchanged;
+                            const std::vector<uint32_t> actual = fastResult(
+                                image, area, rankSettings(kernel, bytesPerSample), instructions, &method);
+                            ASSERT_EQ(actual, expected)
+                                << image.name << " " << 8 * bytesPerSample << "-bit amount " << amount << " weight "
+                                << weight << " threshold " << threshold << " " << instructionName(instructions);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
