@@ -101,10 +101,14 @@ void doStart(Globals* globals) {
 void doContinue(Globals* globals) {
     FilterRecord* record = globals->filterRecord;
     if (!rectIsEmpty(record->filterRect)) {
-        if (parameterBlock(record) != nullptr) {
-            runFilterPass(globals);
-        } else {
+        if (parameterBlock(record) == nullptr) {
             setResult(globals, memFullErr);
+        } else if (record->inData == nullptr || record->outData == nullptr) {
+            // The host answered the request without its buffers: there is
+            // nothing to read, and nowhere to write.
+            setResult(globals, filterBadParameters);
+        } else {
+            runFilterPass(globals);
         }
     }
     emptyRequest(record);
