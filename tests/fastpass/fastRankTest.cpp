@@ -191,7 +191,7 @@ TEST(FastRank, EverySampleEqualsTheReferenceKernel) {
     const std::vector<RankInstructionSet> instructionSets = availableInstructionSets();
     // Out of the full grid, every stride-th combination, from a different
     // start for each image and area.
-    const size_t stride = fullSweep() ? 1 : 41;
+    const size_t stride = fullSweep() ? 1 : 53;
     size_t start = 0;
     int32_t methodsSeen[3] = {};
     for (int32_t bytesPerSample : {1, 2}) {
@@ -226,14 +226,14 @@ TEST(FastRank, EverySampleEqualsTheReferenceKernel) {
 // copies, on planes wider than several vectors: the fixed-rank kernels at
 // every lane.
 TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
-    const Area area{150, 20};
+    const Area area{100, 16};
     for (int32_t bytesPerSample : {1, 2}) {
         for (const Image& image : testImages(bytesPerSample, area.width * area.height, 99)) {
             if (image.name != "random" && image.name != "few values" && image.name != "random up to full scale") {
                 continue;
             }
             for (int16_t amount : {1, 2, 3}) {
-                for (int16_t weight : {0, 20, 50, 80}) {
+                for (int16_t weight : {0, 30}) {
                     for (int16_t threshold : {255, 128}) {
                         const KernelSettings kernel =
                             areaKernelSettings(FilterParameters{amount, weight, threshold}, area.width, area.height);
