@@ -3,6 +3,7 @@
 namespace {
 
 HostSession* runningSession = nullptr;
+void (*progressObserver)(HostSession&) = nullptr;
 
 }  // namespace
 
@@ -22,4 +23,7 @@ void hostProgressProc(int32_t done, int32_t total) {
     HostSession* session = activeSession();
     if (session == nullptr) return;
     session->progressCalls.push_back(ProgressCall{done, total});
+    if (progressObserver != nullptr) progressObserver(*session);
 }
+
+void observeProgress(void (*observer)(HostSession& session)) { progressObserver = observer; }

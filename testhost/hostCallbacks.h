@@ -10,3 +10,7 @@ HostSession* activeSession();
 // abortProc and progressProc: every call is recorded in the session.
 Boolean hostAbortProc();
 void hostProgressProc(int32_t done, int32_t total);
+
+// Called after each progress call has been recorded (null for none), so that
+// the host can act while the plug-in works, as a user at the screen does.
+void observeProgress(void (*observer)(HostSession& session));

@@ -9,6 +9,12 @@ constexpr Fixed seventyTwoDpi = 72 << 16;
 
 }  // namespace
 
+void* hostMainWindow = nullptr;
+
+void* ownerWindowOf(const HostSession& session) {
+    return session.suites.hwnd != nullptr ? session.suites.hwnd : hostMainWindow;
+}
+
 int32_t bytesPerSampleOfMode(int16_t imageMode) {
     return imageMode == plugInModeGray16 || imageMode == plugInModeRGB48 ? 2 : 1;
 }
@@ -43,7 +49,7 @@ void setUpFilterRecord(HostSession& session) {
     r.imageVRes = seventyTwoDpi;
     r.wholeSize = r.imageSize;
     if (settings.wholeSize.v >= 0 && settings.wholeSize.h >= 0) r.wholeSize = settings.wholeSize;
-    session.platform.hwnd = suites.hwnd;
+    session.platform.hwnd = ownerWindowOf(session);
     r.platformData = &session.platform;
     r.displayPixels = suites.displayPixels;
     r.handleProcs = suites.handleProcs;

@@ -11,5 +11,12 @@ int32_t bytesPerSampleOfMode(int16_t imageMode);
 // handed in again.
 void setUpFilterRecord(HostSession& session);
 
+// The window a Windows host runs in, set once the host has opened it; the
+// plug-in's dialogs are owned by it unless the session names its own.
+extern void* hostMainWindow;
+
+// The owner window the session hands to the plug-in.
+void* ownerWindowOf(const HostSession& session);
+
 // The filter rectangle the session announces.
 Rect announcedFilterRect(const HostSession& session);

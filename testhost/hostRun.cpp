@@ -52,7 +52,7 @@ OSErr callSelector(HostSession& session, int16_t selector) {
 
 OSErr callAbout(HostSession& session) {
     AboutRecord about{};
-    session.platform.hwnd = session.suites.hwnd;
+    session.platform.hwnd = ownerWindowOf(session);
     about.platformData = &session.platform;
     session.currentSelector = filterSelectorAbout;
     session.result = noErr;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "testhost/hostWindow.h"
+
 std::string windowsPathOf(const std::string& path) {
     if (path.empty() || path[0] != '/') return path;
     std::string converted = "Z:" + path;
@@ -26,6 +28,8 @@ PluginEntryProc findPluginEntry(void* library, PluginFilter* filter, std::string
 
 bool loadPluginModule(PluginModule* module, const std::string& path) {
     *module = PluginModule{};
+    // A host is up, with its window, before it loads any plug-in.
+    openHostWindow();
     HMODULE library = LoadLibraryA(windowsPathOf(path).c_str());
     if (library == nullptr) {
         module->error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";

@@ -1,0 +1,282 @@
+#include "testhost/dialogDriver.h"
+
+#include <commctrl.h>
+
+#include "testhost/hostCallbacks.h"
+#include "testhost/hostParameters.h"
+#include "testhost/hostRecord.h"
+#include "testhost/hostWindow.h"
+#include "testhost/windowShot.h"
+
+namespace {
+
+enum class Mode { confirm, script, user };
+
+// Identifiers the system gives the parts of a message box.
+constexpr int messageBoxTextId = 0xFFFF;
+constexpr int messageBoxIconId = 0x0440;
+constexpr char dialogClass[] = "#32770";
+
+struct DriverState {
+    Mode mode = Mode::confirm;
+    const std::vector<DialogStep>* steps = nullptr;
+    DialogRecording* recording = nullptr;
+    size_t nextStep = 0;
+    int32_t progressSinceStep = 0;
+    bool stepPosted = false;
+    // The dialog the host window owns, from its creation to its destruction.
+    HWND dialog = nullptr;
+    HWND lastMessageBox = nullptr;
+    HHOOK windowHook = nullptr;
+};
+
+DriverState driver;
+
+std::string windowText(HWND window) {
+    char text[512] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::string classOf(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+BOOL CALLBACK snapshotControl(HWND control, LPARAM context) {
+    auto* snapshot = reinterpret_cast<DialogSnapshot*>(context);
+    const int32_t id = GetDlgCtrlID(control);
+    snapshot->texts[id] = windowText(control);
+    if (classOf(control) == TRACKBAR_CLASSA) {
+        snapshot->positions[id] = int32_t(SendMessageA(control, TBM_GETPOS, 0, 0));
+    }
+    return TRUE;
+}
+
+DialogSnapshot snapshotOf(HWND dialog) {
+    DialogSnapshot snapshot;
+    snapshot.open = dialog != nullptr && IsWindow(dialog);
+    if (snapshot.open) {
+        snapshot.title = windowText(dialog);
+        EnumChildWindows(dialog, snapshotControl, reinterpret_cast<LPARAM>(&snapshot));
+        const HWND focus = GetFocus();
+        if (focus != nullptr && GetParent(focus) == dialog) snapshot.focus = GetDlgCtrlID(focus);
+    }
+    if (const HostSession* session = activeSession()) {
+        snapshot.parametersStored = storedParameters(*session, &snapshot.parameters);
+    }
+    return snapshot;
+}
+
+void recordFault(const std::string& fault) {
+    if (driver.recording != nullptr) driver.recording->faults.push_back(fault);
+}
+
+// What a user's OK does; a box without OK closes at a click into it.
+void confirm(HWND dialog) {
+    const HWND ok = GetDlgItem(dialog, IDOK);
+    if (ok != nullptr) {
+        SendMessageA(ok, BM_CLICK, 0, 0);
+    } else {
+        SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    }
+}
+
+LPARAM pointParameter(int32_t x, int32_t y) { return MAKELPARAM(WORD(int16_t(x)), WORD(int16_t(y))); }
+
+HWND targetOf(HWND dialog, const DialogStep& step) {
+    return step.control != 0 ? GetDlgItem(dialog, step.control) : dialog;
+}
+
+void takeAction(HWND dialog, const DialogStep& step) {
+    const HWND control = targetOf(dialog, step);
+    switch (step.action) {
+        case DialogAction::click: SendMessageA(control, BM_CLICK, 0, 0); break;
+        case DialogAction::setText:
+            SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.text.c_str()));
+            break;
+        case DialogAction::replaceText:
+            SendMessageA(control, EM_SETSEL, 0, -1);
+            SendMessageA(control, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(step.text.c_str()));
+            break;
+        case DialogAction::typeText:
+            SetFocus(control);
+            for (char c : step.text) PostMessageA(control, WM_CHAR, WPARAM(uint8_t(c)), 1);
+            break;
+        case DialogAction::slide:
+            SendMessageA(control, TBM_SETPOS, TRUE, step.value);
+            SendMessageA(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, WORD(step.value)),
+                         reinterpret_cast<LPARAM>(control));
+            break;
+        case DialogAction::press:
+            SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, pointParameter(step.x, step.y));
+            break;
+        case DialogAction::move:
+            SendMessageA(control, WM_MOUSEMOVE, MK_LBUTTON, pointParameter(step.x, step.y));
+            break;
+        case DialogAction::release: SendMessageA(control, WM_LBUTTONUP, 0, pointParameter(step.x, step.y)); break;
+        case DialogAction::key: {
+            const HWND focus = GetFocus() != nullptr ? GetFocus() : dialog;
+            PostMessageA(focus, WM_KEYDOWN, WPARAM(step.value), 1);
+            PostMessageA(focus, WM_KEYUP, WPARAM(step.value), LPARAM(0xC0000001u));
+            break;
+        }
+        case DialogAction::close: SendMessageA(dialog, WM_CLOSE, 0, 0); break;
+        case DialogAction::postClose: PostMessageA(dialog, WM_CLOSE, 0, 0); break;
+        case DialogAction::post: PostMessageA(dialog, UINT(step.value), 0, 0); break;
+        case DialogAction::quit: PostQuitMessage(0); break;
+        case DialogAction::screenshot:
+            if (!saveWindowPng(dialog, step.text)) recordFault("could not save a screenshot to " + step.text);
+            break;
+        case DialogAction::look: break;
+    }
+}
+
+void takeStep(HWND dialog) {
+    const int32_t index = int32_t(driver.nextStep);
+    const DialogStep& step = (*driver.steps)[driver.nextStep];
+    DialogEvent event{DialogEventKind::step};
+    event.step = index;
+    event.before = snapshotOf(dialog);
+    driver.recording->events.push_back(event);
+    ++driver.nextStep;
+    driver.progressSinceStep = 0;
+    driver.stepPosted = false;
+    driver.recording->stepsTaken++;
+    takeAction(dialog, step);
+}
+
+bool scriptUsedUp() { return driver.nextStep >= driver.steps->size(); }
+
+// Something waits in the queue (paint included): the dialog is not idle
+// yet, and the loop will come back once it has been handled.
+bool workIsWaiting() { return HIWORD(GetQueueStatus(QS_ALLINPUT & ~QS_TIMER)) != 0; }
+
+void onProgress(HostSession& session) {
+    if (driver.mode != Mode::script || driver.dialog == nullptr) return;
+    DialogEvent event{DialogEventKind::progress};
+    event.progress = session.progressCalls.back();
+    driver.recording->events.push_back(event);
+    ++driver.progressSinceStep;
+    if (scriptUsedUp() || driver.stepPosted) return;
+    const DialogStep& step = (*driver.steps)[driver.nextStep];
+    if (step.atProgress == 0 || driver.progressSinceStep != step.atProgress) return;
+    if (event.progress.done == event.progress.total) {
+        recordFault("step " + std::to_string(driver.nextStep) + ": progress call " + std::to_string(step.atProgress) +
+                    " ends the pass, so no poll would take the step while it renders");
+    }
+    PostMessageA(openHostWindow(), msgHostStep, 0, 0);
+    driver.stepPosted = true;
+}
+
+MessageBoxSeen messageBoxSeen(HWND box) {
+    MessageBoxSeen seen;
+    char text[1024] = {};
+    GetDlgItemTextA(box, messageBoxTextId, text, sizeof text);
+    seen.text = text;
+    seen.caption = windowText(box);
+    const auto icon = reinterpret_cast<HICON>(SendDlgItemMessageA(box, messageBoxIconId, STM_GETICON, 0, 0));
+    seen.warningIcon = icon != nullptr && icon == LoadIconA(nullptr, IDI_WARNING);
+    seen.owned = GetWindow(box, GW_OWNER) != nullptr;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (classOf(child) == "Button" && IsWindowVisible(child)) seen.buttons.push_back(GetDlgCtrlID(child));
+    }
+    return seen;
+}
+
+void answerMessageBox(HWND box) {
+    if (box == driver.lastMessageBox) return;
+    driver.lastMessageBox = box;
+    if (driver.mode == Mode::script && driver.recording != nullptr) {
+        driver.recording->messageBoxes.push_back(messageBoxSeen(box));
+    }
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+LRESULT CALLBACK watchWindows(int code, WPARAM wParam, LPARAM lParam) {
+    const auto window = reinterpret_cast<HWND>(wParam);
+    if (code == HCBT_CREATEWND && classOf(window) == dialogClass) {
+        const auto* creation = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
+        if (creation->lpcs->hwndParent != nullptr && creation->lpcs->hwndParent == hostMainWindow) {
+            driver.dialog = window;
+        }
+    } else if (code == HCBT_DESTROYWND && window == driver.dialog) {
+        driver.dialog = nullptr;
+    } else if (code == HCBT_ACTIVATE && driver.mode != Mode::user && classOf(window) == dialogClass &&
+               GetWindow(window, GW_OWNER) == nullptr) {
+        answerMessageBox(window);
+    }
+    return CallNextHookEx(driver.windowHook, code, wParam, lParam);
+}
+
+}  // namespace
+
+void confirmDialogs() {
+    driver = DriverState{Mode::confirm, nullptr, nullptr, 0, 0, false, driver.dialog, nullptr, driver.windowHook};
+    observeProgress(nullptr);
+}
+
+void scriptDialogs(const std::vector<DialogStep>* steps, DialogRecording* recording) {
+    driver = DriverState{Mode::script, steps, recording, 0, 0, false, driver.dialog, nullptr, driver.windowHook};
+    *recording = DialogRecording{};
+    observeProgress(onProgress);
+}
+
+void leaveDialogsToTheUser() {
+    driver = DriverState{Mode::user, nullptr, nullptr, 0, 0, false, driver.dialog, nullptr, driver.windowHook};
+    observeProgress(nullptr);
+}
+
+OSErr recordingDisplayPixels(const PSPixelMap* source, const VRect* srcRect, int32_t dstRow, int32_t dstCol,
+                             void* platformContext) {
+    DisplayedPixels shown;
+    recordDisplayedPixels(&shown);
+    const OSErr result = hostDisplayPixels(source, srcRect, dstRow, dstCol, platformContext);
+    recordDisplayedPixels(nullptr);
+    if (driver.mode == Mode::script && driver.recording != nullptr) {
+        DialogEvent event{DialogEventKind::paint};
+        event.shown = shown;
+        driver.recording->events.push_back(event);
+    }
+    return result;
+}
+
+void dialogWentIdle(HWND dialog) {
+    if (driver.mode == Mode::user || workIsWaiting()) return;
+    if (driver.mode == Mode::confirm) {
+        confirm(dialog);
+    } else if (scriptUsedUp()) {
+        driver.recording->last = snapshotOf(dialog);
+        recordFault("the script ran out with the dialog open; confirmed");
+        confirm(dialog);
+    } else {
+        const DialogStep& step = (*driver.steps)[driver.nextStep];
+        if (step.atProgress != 0) {
+            recordFault("step " + std::to_string(driver.nextStep) + ": the dialog went idle before progress call " +
+                        std::to_string(step.atProgress) + "; taken at idle");
+        }
+        takeStep(dialog);
+        if (scriptUsedUp()) driver.recording->last = snapshotOf(dialog);
+    }
+    // The loop waits for a message once this returns: make sure one comes,
+    // whether or not the step queued anything.
+    if (IsWindow(dialog)) PostMessageA(dialog, WM_NULL, 0, 0);
+}
+
+void takePostedStep() {
+    if (driver.mode != Mode::script || scriptUsedUp() || !driver.stepPosted) return;
+    if (driver.dialog == nullptr) {
+        recordFault("step " + std::to_string(driver.nextStep) + " came due with no dialog open");
+        driver.stepPosted = false;
+        return;
+    }
+    takeStep(driver.dialog);
+    if (scriptUsedUp()) driver.recording->last = snapshotOf(driver.dialog);
+}
+
+void watchDialogWindows() {
+    if (driver.windowHook == nullptr) {
+        driver.windowHook = SetWindowsHookExA(WH_CBT, watchWindows, nullptr, GetCurrentThreadId());
+    }
+}
