@@ -5,6 +5,7 @@
 #include "entry/workMemory.h"
 #include "filter/fastRankRows.h"
 #include "filter/sampleFloats.h"
+#include "filter/sampleRows.h"
 
 namespace {
 
@@ -13,18 +14,6 @@ constexpr int32_t largestNetworkRadius = 3;
 // Histogram levels of each depth.
 constexpr int32_t eightBitLevels = 256;
 constexpr int32_t sixteenBitLevels = 65536;
-
-template <class Sample>
-void sampleRange(const Sample* plane, int64_t count, uint32_t* lowest, uint32_t* highest) {
-    Sample low = plane[0];
-    Sample high = plane[0];
-    for (int64_t i = 1; i < count; ++i) {
-        low = std::min(low, plane[i]);
-        high = std::max(high, plane[i]);
-    }
-    *lowest = low;
-    *highest = high;
-}
 
 }  // namespace
 
@@ -86,29 +75,26 @@ bool rankWorkBytes(size_t* bytes, const RankSettings& settings, int32_t width, i
     return checkedProduct(bytes, levels + levels / histogramFineLevels(bytesPerSample), sizeof(uint32_t));
 }
 
+bool rankFiltersInPlace(const RankSettings& settings) { return settings.radius <= largestNetworkRadius; }
+
+uint32_t readPlaneRow(const RankPlaneJob& job, int32_t y, void* out) {
+    return splitPlaneRow(job.pixels + y * job.rowBytes, job.pixelSamples, job.plane, job.bytesPerSample, out,
+                         job.width);
+}
+
 RankMethod startRankPlane(RankPlaneJob* job) {
     const RankSettings& s = job->settings;
     const int64_t windowSize = 2 * int64_t(s.radius) + 1;
     // No window holds more samples than this; with at least as many copies
     // every result is the centre.
     const int64_t windowLimit = std::min<int64_t>(windowSize, job->width) * std::min<int64_t>(windowSize, job->height);
+    const uint32_t largestSample = job->bytesPerSample == 2 ? 65535 : 255;
     job->method = rankUnchanged;
-    job->everyAdmitted = false;
+    job->everyAdmitted = s.bound >= 0 && uint32_t(s.bound) >= largestSample;
     job->preparedRows = 0;
+    job->countedRows = -1;
     job->rowStride = 0;
     if (s.radius <= 0 || s.bound < 0 || s.centreCopies >= windowLimit) return job->method;
-
-    uint32_t lowest = 0;
-    uint32_t highest = 0;
-    const int64_t count = int64_t(job->width) * job->height;
-    if (job->bytesPerSample == 2) {
-        sampleRange(static_cast<const uint16_t*>(job->input), count, &lowest, &highest);
-    } else {
-        sampleRange(static_cast<const uint8_t*>(job->input), count, &lowest, &highest);
-    }
-    // Nothing admitted anywhere: every list is the copies alone, or empty.
-    if (lowest > uint32_t(s.bound)) return job->method;
-    job->everyAdmitted = highest <= uint32_t(s.bound);
     if (s.radius <= largestNetworkRadius) {
         job->method = rankNetworks;
         job->rowStride = networkRowStride(job->width, s.radius);
@@ -138,6 +124,10 @@ void filterRankRows(RankPlaneJob* job, int32_t firstRow, int32_t endRow) {
             histogramRows(*job, firstRow, endRow);
             return;
         default:
+            if (job->output == job->pixels && job->pixelSamples == 1) return;
+            for (int32_t y = firstRow; y < endRow; ++y) {
+                readPlaneRow(*job, y, static_cast<uint8_t*>(job->output) + int64_t(y) * job->width * job->bytesPerSample);
+            }
             return;
     }
 }

@@ -36,7 +36,7 @@ RankInstructionSet bestRankInstructionSet();
 
 // How a plane is filtered, chosen by startRankPlane.
 enum RankMethod : int32_t {
-    // Every result is the centre: the output is the input.
+    // Every result is the centre: the output is a copy of the input.
     rankUnchanged = 0,
     // Sorted window columns merged by compare-exchange networks (radius 1 to 3).
     rankNetworks = 1,
@@ -44,15 +44,21 @@ enum RankMethod : int32_t {
     rankHistogram = 2,
 };
 
-// Samples beyond the end of a plane that the kernels may read (input) or
-// overwrite (output); plane buffers are allocated with this much to spare.
-constexpr int32_t rankPlaneSlack = 64;
+// The most window rows whose state a job keeps.
+constexpr int32_t rankWindowRows = 7;
 
-// One plane of samples (uint8_t or uint16_t by bytesPerSample), width ×
-// height, row after row.
+// One plane of the area, read from pixels of pixelSamples samples each (the
+// host's, or a plane of its own) and written to a plane of its own: uint8_t
+// or uint16_t samples by bytesPerSample, width × height, row after row.
+// Nothing outside the plane's samples is read or written.
 struct RankPlaneJob {
     int32_t bytesPerSample;
-    const void* input;
+    // The area's first pixel, the bytes from one area row to the next, the
+    // samples of a pixel and which of them is this plane's.
+    const uint8_t* pixels;
+    int64_t rowBytes;
+    int32_t pixelSamples;
+    int32_t plane;
     void* output;
     int32_t width;
     int32_t height;
@@ -60,19 +66,26 @@ struct RankPlaneJob {
     RankInstructionSet instructions;
     // rankWorkBytes for the settings and width.
     void* work;
-    // Set by startRankPlane.
+    // Set by startRankPlane and kept up to date by filterRankRows.
     RankMethod method;
     bool everyAdmitted;
     int32_t rowStride;
     int32_t preparedRows;
+    int32_t countedRows;
+    uint32_t rowLargest[rankWindowRows];
 };
+
+// True when the output may be the plane itself (read with pixelSamples 1
+// and rowBytes width × bytesPerSample): the network method copies every row
+// before its output overwrites it, and an unchanged plane needs no writing.
+bool rankFiltersInPlace(const RankSettings& settings);
 
 // Work memory for filtering planes of this width with these settings; false
 // when the size cannot be represented.
 bool rankWorkBytes(size_t* bytes, const RankSettings& settings, int32_t width, int32_t bytesPerSample);
 
-// Chooses the method for the plane (it reads the plane's samples once) and
-// makes the job ready for its rows. Returns the method.
+// Chooses the method for the plane and makes the job ready for its rows.
+// Returns the method.
 RankMethod startRankPlane(RankPlaneJob* job);
 
 // Writes output rows firstRow .. endRow - 1; rows are taken in order, each

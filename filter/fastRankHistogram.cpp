@@ -3,6 +3,7 @@
 // a coarse then a fine scan. Any radius; one sample at a time.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "filter/fastRankRows.h"
 
@@ -10,8 +11,10 @@ namespace {
 
 template <class Sample>
 struct WindowHistogram {
-    const Sample* plane;
-    int32_t width;
+    // Sample (x, y) of the plane lies at x × pixelStep + y × rowBytes.
+    const uint8_t* plane;
+    int64_t pixelStep;
+    int64_t rowBytes;
     uint32_t bound;
     int32_t fineShift;
     int32_t coarseLevels;
@@ -21,10 +24,16 @@ struct WindowHistogram {
 };
 
 template <class Sample>
+uint32_t sampleAt(const WindowHistogram<Sample>& h, int32_t x, int32_t y) {
+    Sample v;
+    std::memcpy(&v, h.plane + x * h.pixelStep + y * h.rowBytes, sizeof(v));
+    return v;
+}
+
+template <class Sample>
 void moveColumn(WindowHistogram<Sample>& h, int32_t column, int32_t firstRow, int32_t lastRow, int32_t delta) {
-    const Sample* sample = h.plane + int64_t(firstRow) * h.width + column;
-    for (int32_t y = firstRow; y <= lastRow; ++y, sample += h.width) {
-        const uint32_t v = *sample;
+    for (int32_t y = firstRow; y <= lastRow; ++y) {
+        const uint32_t v = sampleAt(h, column, y);
         if (v > h.bound) continue;
         h.fine[v] += uint32_t(delta);
         h.coarse[v >> h.fineShift] += uint32_t(delta);
@@ -61,8 +70,9 @@ void histogramRowsOf(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     const int32_t levels = job.bytesPerSample == 2 ? 65536 : 256;
     const int32_t fineLevels = histogramFineLevels(job.bytesPerSample);
     WindowHistogram<Sample> h{};
-    h.plane = static_cast<const Sample*>(job.input);
-    h.width = job.width;
+    h.plane = job.pixels + int64_t(job.plane) * job.bytesPerSample;
+    h.pixelStep = int64_t(job.pixelSamples) * job.bytesPerSample;
+    h.rowBytes = job.rowBytes;
     h.bound = uint32_t(job.settings.bound);
     h.fineShift = fineLevels == 256 ? 8 : 4;
     h.coarseLevels = levels / fineLevels;
@@ -80,7 +90,6 @@ void histogramRowsOf(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     for (int32_t y = firstRow; y < endRow; ++y) {
         const int32_t top = std::max(0, y - r);
         const int32_t bottom = int32_t(std::min<int64_t>(int64_t(y) + r, height - 1));
-        const Sample* centreRow = h.plane + int64_t(y) * width;
         Sample* out = output + int64_t(y) * width;
         h.admitted = 0;
         const int32_t firstRight = int32_t(std::min<int64_t>(r, width - 1));
@@ -90,7 +99,7 @@ void histogramRowsOf(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
                 if (int64_t(x) + r < width) moveColumn(h, x + r, top, bottom, 1);
                 if (x - r - 1 >= 0) moveColumn(h, x - r - 1, top, bottom, -1);
             }
-            out[x] = Sample(resultOf(h, centreRow[x], job.settings.centreCopies));
+            out[x] = Sample(resultOf(h, sampleAt(h, x, y), job.settings.centreCopies));
         }
         for (int32_t x = std::max(0, width - 1 - r); x < width; ++x) moveColumn(h, x, top, bottom, -1);
     }

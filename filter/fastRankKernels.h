@@ -50,15 +50,16 @@ struct WindowRanks {
 template <class Lanes>
 struct NetworkRows {
     using Sample = typename Lanes::Sample;
-    const Sample* input;
     Sample* output;
     int32_t width;
     int32_t height;
-    // The padded rows: a ring of prepared input rows, a row of top values for
-    // rows outside the plane, the sorted columns and the column counts.
-    Sample* ring[7];
+    // The padded rows: rings of prepared input rows as they are and with
+    // left-out samples raised to the top, a row of top values for rows
+    // outside the plane, the sorted columns and the column counts.
+    Sample* samples[rankWindowRows];
+    Sample* admitted[rankWindowRows];
     Sample* outside;
-    Sample* sorted[7];
+    Sample* sorted[rankWindowRows];
     Sample* counts;
     // Padded samples per row that the column stage covers.
     int32_t columnEnd;
@@ -69,38 +70,43 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     using Sample = typename Lanes::Sample;
     constexpr int32_t size = 2 * Radius + 1;
     NetworkRows<Lanes> rows{};
-    rows.input = static_cast<const Sample*>(job.input);
     rows.output = static_cast<Sample*>(job.output);
     rows.width = job.width;
     rows.height = job.height;
     Sample* memory = static_cast<Sample*>(job.work);
-    for (int32_t i = 0; i < size; ++i) rows.ring[i] = memory + int64_t(i) * job.rowStride;
-    rows.outside = memory + int64_t(size) * job.rowStride;
-    for (int32_t i = 0; i < size; ++i) rows.sorted[i] = memory + int64_t(size + 1 + i) * job.rowStride;
-    rows.counts = memory + int64_t(2 * size + 1) * job.rowStride;
+    auto row = [&](int32_t i) { return memory + int64_t(i) * job.rowStride; };
+    for (int32_t i = 0; i < size; ++i) {
+        rows.samples[i] = row(i);
+        // Every sample admitted: both rings are one.
+        rows.admitted[i] = job.everyAdmitted ? rows.samples[i] : row(size + i);
+        rows.sorted[i] = row(2 * size + i);
+    }
+    rows.outside = row(3 * size);
+    rows.counts = row(3 * size + 1);
     const int32_t lanes = Lanes::width;
     const int32_t vectorEnd = (job.width + lanes - 1) / lanes * lanes;
     rows.columnEnd = (vectorEnd + 2 * Radius + lanes - 1) / lanes * lanes;
     return rows;
 }
 
-// Input row `row` into padded row `padded`: Radius top values, the row in the
-// lane domain (left-out samples raised to the top), then top values to the
-// end of the column stage.
+// Input row `row` into ring slot `slot`: Radius top values, the row in the
+// lane domain, then top values to the end of the column stage; in the
+// admitted ring, samples above the bound are raised to the top.
 template <class Lanes, int Radius>
-void prepareRow(const NetworkRows<Lanes>& rows, const RankPlaneJob& job, int32_t row,
-                typename Lanes::Sample* padded) {
+void prepareRow(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot) {
     using Vector = typename Lanes::Vector;
-    const typename Lanes::Sample* source = rows.input + int64_t(row) * rows.width;
-    const Vector bound = Lanes::splat(job.settings.bound < 0 ? 0 : Lanes::domainOf(uint32_t(job.settings.bound)));
-    // The last vector reads past the row, into the next one or the plane's slack.
-    for (int32_t x = 0; x < rows.width; x += Lanes::width) {
-        Vector v = Lanes::fromSamples(Lanes::load(source + x));
-        if (!job.everyAdmitted) v = Lanes::exclude(v, bound);
-        Lanes::store(padded + Radius + x, v);
+    typename Lanes::Sample* samples = rows.samples[slot];
+    typename Lanes::Sample* admitted = rows.admitted[slot];
+    job.rowLargest[slot] = readPlaneRow(job, row, samples + Radius);
+    // The last vector runs past the row, into room rewritten below.
+    const Vector bound = Lanes::splat(Lanes::domainOf(uint32_t(job.settings.bound)));
+    for (int32_t x = Radius; x < Radius + rows.width; x += Lanes::width) {
+        const Vector v = Lanes::fromSamples(Lanes::load(samples + x));
+        Lanes::store(samples + x, v);
+        if (!job.everyAdmitted) Lanes::store(admitted + x, Lanes::exclude(v, bound));
     }
-    for (int32_t p = 0; p < Radius; ++p) padded[p] = Lanes::topValue;
-    for (int32_t p = Radius + rows.width; p < rows.columnEnd; ++p) padded[p] = Lanes::topValue;
+    for (int32_t p = 0; p < Radius; ++p) samples[p] = admitted[p] = Lanes::topValue;
+    for (int32_t p = Radius + rows.width; p < rows.columnEnd; ++p) samples[p] = admitted[p] = Lanes::topValue;
 }
 
 // Sorts every padded column of the window's rows; with Counting, also counts
@@ -139,8 +145,18 @@ inline typename Lanes::Vector windowCount(const NetworkRows<Lanes>& rows, int32_
     return count;
 }
 
-// Output stores may run up to a vector past xEnd: into later outputs of the
-// row, the next row or the plane's slack, all written again afterwards.
+// Outputs x .. x + lanes - 1, those before the row's end only: the plane
+// may be filtered in place, and samples past the row are still to be read.
+template <class Lanes>
+inline void storeOutputs(typename Lanes::Sample* out, int32_t x, int32_t width, typename Lanes::Vector v) {
+    if (x + Lanes::width <= width) {
+        Lanes::store(out + x, v);
+        return;
+    }
+    typename Lanes::Sample lanes[Lanes::width];
+    Lanes::store(lanes, v);
+    std::memcpy(out + x, lanes, size_t(width - x) * sizeof(typename Lanes::Sample));
+}
 
 // Full windows, every sample admitted, no copies: the middle rank.
 template <class Lanes, int Radius>
@@ -152,7 +168,7 @@ void middleRankRow(const NetworkRows<Lanes>& rows, typename Lanes::Sample* out, 
         typename Lanes::Vector w[area];
         loadWindow<Lanes, Radius>(rows, x, w);
         runNetwork<Lanes, Network>(w);
-        Lanes::store(out + x, Lanes::toSamples(w[Network::value.rankWire[area / 2]]));
+        storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(w[Network::value.rankWire[area / 2]]));
     }
 }
 
@@ -171,8 +187,8 @@ void rankPairRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
         Vector w[area];
         loadWindow<Lanes, Radius>(rows, x, w);
         runNetwork<Lanes, Network>(w);
-        const Vector v = Lanes::fromSamples(Lanes::load(centre + x));
-        Lanes::store(out + x, Lanes::toSamples(Lanes::lower(Lanes::upper(v, w[lowWire]), w[highWire])));
+        const Vector v = Lanes::load(centre + x);
+        storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(Lanes::lower(Lanes::upper(v, w[lowWire]), w[highWire])));
     }
 }
 
@@ -192,7 +208,7 @@ void anyRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* ce
         const Vector admitted = windowCount<Lanes, Radius>(rows, x);
         loadWindow<Lanes, Radius>(rows, x, w);
         runNetwork<Lanes, Network>(w);
-        const Vector v = Lanes::fromSamples(Lanes::load(centre + x));
+        const Vector v = Lanes::load(centre + x);
         Vector result;
         if constexpr (Weighted) {
             const Vector k = Lanes::halve(Lanes::add(admitted, copyCount));
@@ -216,7 +232,7 @@ void anyRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* ce
             });
             result = Lanes::choose(Lanes::equal(admitted, Lanes::splat(0)), v, result);
         }
-        Lanes::store(out + x, Lanes::toSamples(result));
+        storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(result));
     }
 }
 
@@ -246,6 +262,8 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     constexpr int32_t size = 2 * Radius + 1;
     const NetworkRows<Lanes> rows = networkRowsOf<Lanes, Radius>(job);
     if (firstRow == 0) {
+        // Room past the rows is read, never used; zeroed so that it is never undefined.
+        std::memset(job.work, 0, size_t(networkRowCount(Radius)) * size_t(job.rowStride) * sizeof(Sample));
         for (int32_t p = 0; p < rows.columnEnd; ++p) rows.outside[p] = Lanes::topValue;
     }
     const int32_t width = rows.width;
@@ -253,31 +271,42 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     for (int32_t y = firstRow; y < endRow; ++y) {
         const int32_t lastNeeded = y + Radius < rows.height ? y + Radius : rows.height - 1;
         for (; job.preparedRows <= lastNeeded; ++job.preparedRows) {
-            prepareRow<Lanes, Radius>(rows, job, job.preparedRows, rows.ring[job.preparedRows % size]);
+            prepareRow<Lanes, Radius>(rows, job, job.preparedRows, job.preparedRows % size);
+        }
+        // Rows whose samples are all admitted need no exclusion: A then
+        // depends on the window's place only.
+        int32_t rowsPresent = 0;
+        bool allAdmitted = true;
+        for (int32_t j = 0; j < size; ++j) {
+            const int32_t q = y - Radius + j;
+            if (q < 0 || q >= rows.height) continue;
+            ++rowsPresent;
+            allAdmitted = allAdmitted && job.rowLargest[q % size] <= uint32_t(job.settings.bound);
         }
         const Sample* window[size];
-        int32_t rowsPresent = 0;
         for (int32_t j = 0; j < size; ++j) {
             const int32_t q = y - Radius + j;
             const bool inside = q >= 0 && q < rows.height;
-            window[j] = inside ? rows.ring[q % size] : rows.outside;
-            rowsPresent += inside ? 1 : 0;
+            window[j] = !inside ? rows.outside : allAdmitted ? rows.samples[q % size] : rows.admitted[q % size];
         }
-        const Sample* centre = rows.input + int64_t(y) * width;
+        const Sample* centre = rows.samples[y % size] + Radius;
         Sample* out = rows.output + int64_t(y) * width;
-        if (!job.everyAdmitted) {
+        if (!allAdmitted) {
             sortColumns<Lanes, Radius, true>(rows, window);
+            job.countedRows = -1;
             anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, width);
             continue;
         }
-        // Every sample admitted: A depends on the window's place only, and
-        // is the area wherever the window lies inside the plane.
         sortColumns<Lanes, Radius, false>(rows, window);
-        fillPresentCounts<Lanes, Radius>(rows, rowsPresent);
+        if (job.countedRows != rowsPresent) {
+            fillPresentCounts<Lanes, Radius>(rows, rowsPresent);
+            job.countedRows = rowsPresent;
+        }
         if (rowsPresent < size || width <= 2 * Radius) {
             anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, width);
             continue;
         }
+        // The area wherever the window lies inside the plane.
         if (copies == 0) {
             middleRankRow<Lanes, Radius>(rows, out, 0, width);
         } else {

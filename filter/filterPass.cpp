@@ -9,6 +9,7 @@
 #include "filter/fastRank.h"
 #include "filter/interruptPoll.h"
 #include "filter/sampleFloats.h"
+#include "filter/sampleRows.h"
 
 namespace {
 
@@ -67,116 +68,6 @@ bool runPlaneChecks(const FilterRecord* record, int32_t planeCount, int32_t heig
     if (stopRequested(record)) return false;
     reportProgress(record, total, total);
     return true;
-}
-
-template <class Sample>
-Sample readSample(const uint8_t* bytes) {
-    Sample v;
-    std::memcpy(&v, bytes, sizeof(v));
-    return v;
-}
-
-template <class Sample>
-void writeSample(uint8_t* bytes, Sample v) {
-    std::memcpy(bytes, &v, sizeof(v));
-}
-
-// One area row of interleaved pixels into the planes' rows. Planes > 0 is the
-// pixel's sample count when every sample is filtered: a fixed layout the
-// compiler can vectorise. 0 is any layout.
-template <class Sample, int32_t Planes>
-void splitRow(const uint8_t* pixels, int32_t pixelSamples, int32_t planeCount, Sample* const* rows, int32_t width) {
-    if constexpr (Planes > 0) {
-        for (int32_t c = 0; c < width; ++c) {
-            for (int32_t p = 0; p < Planes; ++p) {
-                rows[p][c] = readSample<Sample>(pixels + (int64_t(c) * Planes + p) * int64_t(sizeof(Sample)));
-            }
-        }
-    } else {
-        for (int32_t p = 0; p < planeCount; ++p) {
-            for (int32_t c = 0; c < width; ++c) {
-                rows[p][c] = readSample<Sample>(pixels + (int64_t(c) * pixelSamples + p) * int64_t(sizeof(Sample)));
-            }
-        }
-    }
-}
-
-// 16-bit samples above 32768 are written as 32768, full scale in the host's
-// convention, as the float store rounds and clamps them.
-template <class Sample>
-Sample storedSample(Sample v) {
-    if constexpr (sizeof(Sample) == 2) return v > 32768 ? Sample(32768) : v;
-    return v;
-}
-
-template <class Sample, int32_t Planes>
-void joinRow(const Sample* const* rows, int32_t pixelSamples, int32_t planeCount, uint8_t* pixels, int32_t width) {
-    if constexpr (Planes > 0) {
-        for (int32_t c = 0; c < width; ++c) {
-            for (int32_t p = 0; p < Planes; ++p) {
-                writeSample(pixels + (int64_t(c) * Planes + p) * int64_t(sizeof(Sample)), storedSample(rows[p][c]));
-            }
-        }
-    } else {
-        for (int32_t p = 0; p < planeCount; ++p) {
-            for (int32_t c = 0; c < width; ++c) {
-                writeSample(pixels + (int64_t(c) * pixelSamples + p) * int64_t(sizeof(Sample)),
-                            storedSample(rows[p][c]));
-            }
-        }
-    }
-}
-
-// Row r of each sample plane.
-template <class Sample>
-void planeRows(void* const* planes, int32_t planeCount, int64_t offset, Sample** rows) {
-    for (int32_t p = 0; p < planeCount; ++p) rows[p] = static_cast<Sample*>(planes[p]) + offset;
-}
-
-template <class Sample>
-void loadSamplePlanesOf(Globals* globals, int32_t planeCount, void* const* planes) {
-    const FilterRecord* record = globals->filterRecord;
-    const Rect& area = globals->filterArea;
-    const int32_t width = int32_t(area.right) - area.left;
-    const int32_t height = int32_t(area.bottom) - area.top;
-    const int32_t pixelSamples = record->planes;
-    const int32_t layout = pixelSamples == planeCount && pixelSamples <= 4 ? pixelSamples : 0;
-    const auto* base = static_cast<const uint8_t*>(record->inData);
-    Sample* rows[maxFilteredPlanes];
-    for (int32_t r = 0; r < height; ++r) {
-        const uint8_t* pixels = base + areaRowOffset(area, record->inRowBytes, record->inColumnBytes, r);
-        planeRows(planes, planeCount, int64_t(r) * width, rows);
-        switch (layout) {
-            case 1: splitRow<Sample, 1>(pixels, pixelSamples, planeCount, rows, width); break;
-            case 2: splitRow<Sample, 2>(pixels, pixelSamples, planeCount, rows, width); break;
-            case 3: splitRow<Sample, 3>(pixels, pixelSamples, planeCount, rows, width); break;
-            case 4: splitRow<Sample, 4>(pixels, pixelSamples, planeCount, rows, width); break;
-            default: splitRow<Sample, 0>(pixels, pixelSamples, planeCount, rows, width); break;
-        }
-    }
-}
-
-template <class Sample>
-void storeSamplePlanesOf(Globals* globals, int32_t planeCount, void* const* planes) {
-    const FilterRecord* record = globals->filterRecord;
-    const Rect& area = globals->filterArea;
-    const int32_t width = int32_t(area.right) - area.left;
-    const int32_t height = int32_t(area.bottom) - area.top;
-    const int32_t pixelSamples = record->planes;
-    const int32_t layout = pixelSamples == planeCount && pixelSamples <= 4 ? pixelSamples : 0;
-    auto* base = static_cast<uint8_t*>(record->outData);
-    Sample* rows[maxFilteredPlanes];
-    for (int32_t r = 0; r < height; ++r) {
-        uint8_t* pixels = base + areaRowOffset(area, record->outRowBytes, record->outColumnBytes, r);
-        planeRows(planes, planeCount, int64_t(r) * width, rows);
-        switch (layout) {
-            case 1: joinRow<Sample, 1>(rows, pixelSamples, planeCount, pixels, width); break;
-            case 2: joinRow<Sample, 2>(rows, pixelSamples, planeCount, pixels, width); break;
-            case 3: joinRow<Sample, 3>(rows, pixelSamples, planeCount, pixels, width); break;
-            case 4: joinRow<Sample, 4>(rows, pixelSamples, planeCount, pixels, width); break;
-            default: joinRow<Sample, 0>(rows, pixelSamples, planeCount, pixels, width); break;
-        }
-    }
 }
 
 }  // namespace
@@ -344,18 +235,34 @@ void runReferenceFilterPass(Globals* globals) {
 }
 
 void loadSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, void* const* planes) {
-    if (bytesPerSample == 2) {
-        loadSamplePlanesOf<uint16_t>(globals, planeCount, planes);
-    } else {
-        loadSamplePlanesOf<uint8_t>(globals, planeCount, planes);
+    const FilterRecord* record = globals->filterRecord;
+    const Rect& area = globals->filterArea;
+    const int32_t width = int32_t(area.right) - area.left;
+    const int32_t height = int32_t(area.bottom) - area.top;
+    const auto* base = static_cast<const uint8_t*>(record->inData);
+    void* rows[maxFilteredPlanes] = {};
+    for (int32_t r = 0; r < height; ++r) {
+        for (int32_t p = 0; p < planeCount; ++p) {
+            rows[p] = static_cast<uint8_t*>(planes[p]) + int64_t(r) * width * bytesPerSample;
+        }
+        splitPixelRow(base + areaRowOffset(area, record->inRowBytes, record->inColumnBytes, r), record->planes,
+                      planeCount, bytesPerSample, rows, width);
     }
 }
 
 void storeSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, void* const* planes) {
-    if (bytesPerSample == 2) {
-        storeSamplePlanesOf<uint16_t>(globals, planeCount, planes);
-    } else {
-        storeSamplePlanesOf<uint8_t>(globals, planeCount, planes);
+    const FilterRecord* record = globals->filterRecord;
+    const Rect& area = globals->filterArea;
+    const int32_t width = int32_t(area.right) - area.left;
+    const int32_t height = int32_t(area.bottom) - area.top;
+    auto* base = static_cast<uint8_t*>(record->outData);
+    const void* rows[maxFilteredPlanes] = {};
+    for (int32_t r = 0; r < height; ++r) {
+        for (int32_t p = 0; p < planeCount; ++p) {
+            rows[p] = static_cast<const uint8_t*>(planes[p]) + int64_t(r) * width * bytesPerSample;
+        }
+        joinPlaneRows(rows, planeCount, record->planes, bytesPerSample,
+                      base + areaRowOffset(area, record->outRowBytes, record->outColumnBytes, r), width);
     }
 }
 
@@ -364,6 +271,9 @@ bool filterSamplePlanes(Globals* globals, void** planes, void** spare, int32_t p
     const FilterRecord* record = globals->filterRecord;
     RankPlaneJob job{};
     job.bytesPerSample = bytesPerSampleOf(record);
+    job.rowBytes = int64_t(width) * job.bytesPerSample;
+    job.pixelSamples = 1;
+    job.plane = 0;
     job.width = width;
     job.height = height;
     job.settings = settings;
@@ -373,16 +283,16 @@ bool filterSamplePlanes(Globals* globals, void** planes, void** spare, int32_t p
         record, planeCount, height,
         [&](int32_t p, int32_t firstRow, int32_t endRow) {
             if (firstRow == 0) {
-                job.input = planes[p];
-                job.output = *spare;
+                job.pixels = static_cast<const uint8_t*>(planes[p]);
+                job.output = spare != nullptr ? *spare : planes[p];
                 startRankPlane(&job);
             }
             filterRankRows(&job, firstRow, endRow);
         },
-        // The filtered plane takes the input's place; the input's buffer
-        // takes the next plane's output. An unchanged plane is its input.
+        // A plane filtered into the spare takes its place; its old buffer is
+        // the next plane's spare.
         [&](int32_t p) {
-            if (job.method != rankUnchanged) std::swap(planes[p], *spare);
+            if (spare != nullptr && job.method != rankUnchanged) std::swap(planes[p], *spare);
         });
 }
 
@@ -403,20 +313,18 @@ void runFilterPass(Globals* globals) {
     }
     const RankSettings settings = rankSettings(areaKernelSettings(*parameters, width, height), bytesPerSample);
 
-    // The filtered planes and one spare for the output, each with the slack
-    // the kernels may read or write past its end, and the kernels' rows.
+    // The planes, a spare for the output when planes cannot be filtered in
+    // place, and the kernels' rows.
     const int32_t planeCount = filteredPlaneCount(record);
+    const int32_t bufferCount = planeCount + (rankFiltersInPlace(settings) ? 0 : 1);
     void* planes[maxFilteredPlanes + 1] = {};
     size_t planeBytes = 0;
     size_t workBytes = 0;
-    bool obtained = checkedProduct(&planeBytes, int64_t(width) * height + rankPlaneSlack, bytesPerSample) &&
+    bool obtained = checkedProduct(&planeBytes, width, height, bytesPerSample) &&
                     rankWorkBytes(&workBytes, settings, width, bytesPerSample);
-    for (int32_t p = 0; p <= planeCount && obtained; ++p) {
+    for (int32_t p = 0; p < bufferCount && obtained; ++p) {
         planes[p] = allocateWork(planeBytes);
         obtained = planes[p] != nullptr;
-        // The slack is read, never used; zeroed so that it is never undefined.
-        if (obtained) std::memset(static_cast<uint8_t*>(planes[p]) + planeBytes - rankPlaneSlack * bytesPerSample, 0,
-                                  size_t(rankPlaneSlack) * bytesPerSample);
     }
     void* work = obtained ? allocateWork(workBytes) : nullptr;
     if (work == nullptr) {
@@ -424,7 +332,8 @@ void runFilterPass(Globals* globals) {
     } else {
         loadSamplePlanes(globals, bytesPerSample, planeCount, planes);
         setResult(globals, noErr);
-        if (filterSamplePlanes(globals, planes, &planes[planeCount], planeCount, width, height, settings, work)) {
+        void** spare = bufferCount > planeCount ? &planes[planeCount] : nullptr;
+        if (filterSamplePlanes(globals, planes, spare, planeCount, width, height, settings, work)) {
             storeSamplePlanes(globals, bytesPerSample, planeCount, planes);
         } else {
             setResult(globals, userCanceledErr);

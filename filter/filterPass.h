@@ -23,11 +23,12 @@ void runReferenceFilterPass(Globals* globals);
 
 void fillColumnBytes(Globals* globals);
 
-// The stages of runFilterPass. Sample planes hold width × height samples
-// (uint8_t, or uint16_t for 16-bit modes) and rankPlaneSlack more.
+// The stages of runFilterPass after fillColumnBytes. Sample planes hold
+// width × height samples (uint8_t, or uint16_t for 16-bit modes).
+// filterSamplePlanes filters each plane with the checks
+// and progress of the pass, in place, or, with a spare, into the spare, whose
+// buffer then takes the plane's place; false when a check said stop.
 void loadSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, void* const* planes);
-// Filters each plane with the checks and progress of the pass; a filtered
-// plane's buffer is exchanged with *spare. False when a check said stop.
 bool filterSamplePlanes(Globals* globals, void** planes, void** spare, int32_t planeCount, int32_t width,
                         int32_t height, const RankSettings& settings, void* work);
 void storeSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, void* const* planes);

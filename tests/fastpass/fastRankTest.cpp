@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -145,22 +147,49 @@ std::vector<uint32_t> referenceResult(const Image& image, const Area& area, cons
     return result;
 }
 
-// The fast result, its rows asked for in blocks of growing size so that a
-// plane is continued as the pass continues it between checks.
+// Where the plane lies among the host's interleaved samples; a plane of its
+// own may be filtered in place, as the pass filters it.
+struct Layout {
+    int32_t pixelSamples;
+    int32_t plane;
+    int32_t rowPadding;
+    bool inPlace;
+};
+
+const Layout layouts[] = {{1, 0, 0, true}, {3, 1, 5, false}, {4, 3, 0, false},
+                          {2, 0, 3, false}, {1, 0, 0, false}, {5, 4, 1, false}};
+
+// The fast result, the plane read from interleaved pixels whose other
+// samples hold noise, the buffer ending with the last pixel; its rows asked
+// for in blocks of growing size, as the pass continues a plane between checks.
 template <class Sample>
-std::vector<uint32_t> fastResultOf(const Image& image, const Area& area, const RankSettings& settings,
-                                   RankInstructionSet instructions, RankMethod* method) {
+std::vector<uint32_t> fastResultOf(const Image& image, const Area& area, const Layout& layout,
+                                   const RankSettings& settings, RankInstructionSet instructions, RankMethod* method) {
+    const int32_t bytes = int32_t(sizeof(Sample));
+    const int64_t rowBytes = int64_t(area.width) * layout.pixelSamples * bytes + layout.rowPadding;
+    const int64_t lastPixelEnd = (area.height - 1) * rowBytes + int64_t(area.width) * layout.pixelSamples * bytes;
+    std::vector<uint8_t> pixels(size_t(lastPixelEnd), 0x5A);
+    for (int32_t y = 0; y < area.height; ++y) {
+        for (int32_t x = 0; x < area.width; ++x) {
+            const Sample v = Sample(image.samples[size_t(y * area.width + x)]);
+            std::memcpy(&pixels[size_t(y * rowBytes + (int64_t(x) * layout.pixelSamples + layout.plane) * bytes)], &v,
+                        sizeof(v));
+        }
+    }
     const size_t count = image.samples.size();
-    std::vector<Sample> input(count + rankPlaneSlack);
-    for (size_t i = 0; i < count; ++i) input[i] = Sample(image.samples[i]);
-    // Output the kernels do not write keeps a value no image holds there.
-    std::vector<Sample> output(count + rankPlaneSlack, Sample(12345));
+    // Samples after the plane that nothing may write.
+    const size_t guard = 64;
+    std::vector<Sample> output(count + guard, Sample(12345));
+    if (layout.inPlace) std::memcpy(output.data(), pixels.data(), pixels.size());
     size_t workBytes = 0;
     EXPECT_TRUE(rankWorkBytes(&workBytes, settings, area.width, image.bytesPerSample));
     std::vector<uint8_t> work(workBytes + 1);
     RankPlaneJob job{};
     job.bytesPerSample = image.bytesPerSample;
-    job.input = input.data();
+    job.pixels = layout.inPlace ? reinterpret_cast<const uint8_t*>(output.data()) : pixels.data();
+    job.rowBytes = rowBytes;
+    job.pixelSamples = layout.pixelSamples;
+    job.plane = layout.plane;
     job.output = output.data();
     job.width = area.width;
     job.height = area.height;
@@ -168,18 +197,23 @@ std::vector<uint32_t> fastResultOf(const Image& image, const Area& area, const R
     job.instructions = instructions;
     job.work = work.data();
     *method = startRankPlane(&job);
-    if (*method == rankUnchanged) return image.samples;
+    if (layout.inPlace && !rankFiltersInPlace(settings)) {
+        job.pixels = pixels.data();
+        output.assign(count + guard, Sample(12345));
+    }
     int32_t block = 1;
     for (int32_t y = 0; y < area.height; y += block, ++block) {
         filterRankRows(&job, y, std::min(y + block, area.height));
     }
+    EXPECT_EQ(std::count(output.begin() + ptrdiff_t(count), output.end(), Sample(12345)), ptrdiff_t(guard))
+        << "written past the plane";
     return std::vector<uint32_t>(output.begin(), output.begin() + ptrdiff_t(count));
 }
 
-std::vector<uint32_t> fastResult(const Image& image, const Area& area, const RankSettings& settings,
-                                 RankInstructionSet instructions, RankMethod* method) {
-    if (image.bytesPerSample == 2) return fastResultOf<uint16_t>(image, area, settings, instructions, method);
-    return fastResultOf<uint8_t>(image, area, settings, instructions, method);
+std::vector<uint32_t> fastResult(const Image& image, const Area& area, const Layout& layout,
+                                 const RankSettings& settings, RankInstructionSet instructions, RankMethod* method) {
+    if (image.bytesPerSample == 2) return fastResultOf<uint16_t>(image, area, layout, settings, instructions, method);
+    return fastResultOf<uint8_t>(image, area, layout, settings, instructions, method);
 }
 
 const char* instructionName(RankInstructionSet s) {
@@ -198,6 +232,7 @@ TEST(FastRank, EverySampleEqualsTheReferenceKernel) {
         for (const Area& area : areas) {
             for (const Image& image : testImages(bytesPerSample, area.width * area.height, uint32_t(area.width))) {
                 start = (start + 7) % stride;
+                const Layout& layout = layouts[start % std::size(layouts)];
                 for (size_t g = start; g < grid.size(); g += stride) {
                     const FilterParameters& p = grid[g];
                     const KernelSettings kernel = areaKernelSettings(p, area.width, area.height);
@@ -205,13 +240,15 @@ TEST(FastRank, EverySampleEqualsTheReferenceKernel) {
                     const std::vector<uint32_t> expected = referenceResult(image, area, kernel);
                     for (RankInstructionSet instructions : instructionSets) {
                         RankMethod method = rankUnchanged;
-                        const std::vector<uint32_t> actual = fastResult(image, area, settings, instructions, &method);
+                        const std::vector<uint32_t> actual =
+                            fastResult(image, area, layout, settings, instructions, &method);
                         ++methodsSeen[method];
                         for (size_t i = 0; i < expected.size(); ++i) {
                             ASSERT_EQ(actual[i], expected[i])
                                 << image.name << " " << 8 * bytesPerSample << "-bit, area " << area.width << "x"
                                 << area.height << ", amount " << p.amount << " weight " << p.weight << " threshold "
                                 << p.threshold << ", " << instructionName(instructions) << " method " << method
+                                << ", plane " << layout.plane << " of " << layout.pixelSamples
                                 << ", sample " << i % size_t(area.width) << "," << i / size_t(area.width);
                         }
                     }
@@ -240,8 +277,9 @@ TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
                         const std::vector<uint32_t> expected = referenceResult(image, area, kernel);
                         for (RankInstructionSet instructions : availableInstructionSets()) {
                             RankMethod method = rankUnchanged;
-                            const std::vector<uint32_t> actual = fastResult(
-                                image, area, rankSettings(kernel, bytesPerSample), instructions, &method);
+                            const std::vector<uint32_t> actual =
+                                fastResult(image, area, layouts[1], rankSettings(kernel, bytesPerSample),
+                                           instructions, &method);
                             ASSERT_EQ(actual, expected)
                                 << image.name << " " << 8 * bytesPerSample << "-bit amount " << amount << " weight "
                                 << weight << " threshold " << threshold << " " << instructionName(instructions);

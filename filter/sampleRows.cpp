@@ -1,0 +1,291 @@
+#include "filter/sampleRows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+template <class Sample>
+Sample readSample(const uint8_t* bytes) {
+    Sample v;
+    std::memcpy(&v, bytes, sizeof(v));
+    return v;
+}
+
+template <class Sample>
+void writeSample(uint8_t* bytes, Sample v) {
+    std::memcpy(bytes, &v, sizeof(v));
+}
+
+template <class Sample>
+Sample storedSample(Sample v) {
+    if constexpr (sizeof(Sample) == 2) return v > 32768 ? Sample(32768) : v;
+    return v;
+}
+
+template <class Sample>
+uint32_t splitSamples(const uint8_t* pixels, int32_t pixelSamples, int32_t plane, Sample* out, int32_t first,
+                      int32_t width, uint32_t largest) {
+    const int64_t step = int64_t(pixelSamples) * int64_t(sizeof(Sample));
+    const uint8_t* sample = pixels + first * step + int64_t(plane) * int64_t(sizeof(Sample));
+    for (int32_t x = first; x < width; ++x, sample += step) {
+        out[x] = readSample<Sample>(sample);
+        largest = std::max<uint32_t>(largest, out[x]);
+    }
+    return largest;
+}
+
+template <class Sample>
+void splitAllSamples(const uint8_t* pixels, int32_t pixelSamples, int32_t planeCount, Sample* const* rows,
+                     int32_t first, int32_t width) {
+    const int64_t step = int64_t(pixelSamples) * int64_t(sizeof(Sample));
+    for (int32_t p = 0; p < planeCount; ++p) {
+        const uint8_t* sample = pixels + first * step + int64_t(p) * int64_t(sizeof(Sample));
+        for (int32_t x = first; x < width; ++x, sample += step) rows[p][x] = readSample<Sample>(sample);
+    }
+}
+
+template <class Sample>
+void joinSamples(const Sample* const* rows, int32_t planeCount, int32_t pixelSamples, uint8_t* pixels,
+                 int32_t first, int32_t width) {
+    const int64_t step = int64_t(pixelSamples) * int64_t(sizeof(Sample));
+    for (int32_t p = 0; p < planeCount; ++p) {
+        uint8_t* sample = pixels + first * step + int64_t(p) * int64_t(sizeof(Sample));
+        for (int32_t x = first; x < width; ++x, sample += step) writeSample(sample, storedSample(rows[p][x]));
+    }
+}
+
+#if defined(__SSE2__)
+
+// The interleaved samples of E pixels (E the samples of one vector) fill K
+// vectors. An out-shuffle interleaves the first half of that sequence with
+// the second: the element at q moves to 2q mod (KE - 1), and after log2(E)
+// rounds to qE mod (KE - 1), which is plane-major order since KE = 1 there.
+// The in-shuffle (evens, then odds) undoes one round.
+template <class Sample>
+struct Shuffles;
+
+template <>
+struct Shuffles<uint8_t> {
+    static constexpr int32_t rounds = 4;
+    static __m128i low(__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); }
+    static __m128i high(__m128i a, __m128i b) { return _mm_unpackhi_epi8(a, b); }
+    static __m128i evens(__m128i v) { return _mm_and_si128(v, _mm_set1_epi16(0x00FF)); }
+    static __m128i odds(__m128i v) { return _mm_srli_epi16(v, 8); }
+    static __m128i pack(__m128i a, __m128i b) { return _mm_packus_epi16(a, b); }
+    static __m128i larger(__m128i a, __m128i b) { return _mm_max_epu8(a, b); }
+    static __m128i stored(__m128i v) { return v; }
+};
+
+template <>
+struct Shuffles<uint16_t> {
+    static constexpr int32_t rounds = 3;
+    static __m128i low(__m128i a, __m128i b) { return _mm_unpacklo_epi16(a, b); }
+    static __m128i high(__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); }
+    // Sign-extended words pack back into the same 16 bits.
+    static __m128i evens(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
+    static __m128i odds(__m128i v) { return _mm_srai_epi32(v, 16); }
+    static __m128i pack(__m128i a, __m128i b) { return _mm_packs_epi32(a, b); }
+    // Unsigned max and min from saturating differences.
+    static __m128i larger(__m128i a, __m128i b) { return _mm_adds_epu16(b, _mm_subs_epu16(a, b)); }
+    static __m128i stored(__m128i v) { return _mm_sub_epi16(v, _mm_subs_epu16(v, _mm_set1_epi16(-0x8000))); }
+};
+
+// Half h of the K vectors, in the low half of the result.
+inline __m128i halfAt(const __m128i* v, int32_t h) {
+    return h % 2 == 0 ? v[h / 2] : _mm_unpackhi_epi64(v[h / 2], v[h / 2]);
+}
+
+template <class Sample, int32_t K>
+void outShuffle(__m128i* v) {
+    __m128i shuffled[K];
+    for (int32_t j = 0; j < K; ++j) {
+        if (j % 2 == 1 && (j + K) % 2 == 1) {
+            shuffled[j] = Shuffles<Sample>::high(v[j / 2], v[(j + K) / 2]);
+        } else {
+            shuffled[j] = Shuffles<Sample>::low(halfAt(v, j), halfAt(v, j + K));
+        }
+    }
+    for (int32_t j = 0; j < K; ++j) v[j] = shuffled[j];
+}
+
+template <class Sample, int32_t K>
+void inShuffle(__m128i* v) {
+    __m128i halves[2 * K];
+    for (int32_t j = 0; j < K; ++j) {
+        halves[j] = Shuffles<Sample>::evens(v[j]);
+        halves[K + j] = Shuffles<Sample>::odds(v[j]);
+    }
+    for (int32_t j = 0; j < K; ++j) v[j] = Shuffles<Sample>::pack(halves[2 * j], halves[2 * j + 1]);
+}
+
+inline __m128i loadVector(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void storeVector(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+template <class Sample>
+uint32_t largestLane(__m128i v) {
+    Sample lanes[16 / sizeof(Sample)];
+    storeVector(lanes, v);
+    return *std::max_element(lanes, lanes + 16 / sizeof(Sample));
+}
+
+// The vectors' share of a row; returns the pixels done.
+template <class Sample, int32_t K>
+int32_t splitVectors(const uint8_t* pixels, int32_t plane, Sample* out, int32_t width, uint32_t* largest) {
+    constexpr int32_t lanes = 16 / sizeof(Sample);
+    __m128i top = _mm_setzero_si128();
+    int32_t x = 0;
+    for (; x + lanes <= width; x += lanes) {
+        __m128i v[K];
+        for (int32_t j = 0; j < K; ++j) v[j] = loadVector(pixels + (int64_t(x) * K + j * lanes) * int64_t(sizeof(Sample)));
+        if constexpr (K > 1) {
+            for (int32_t r = 0; r < Shuffles<Sample>::rounds; ++r) outShuffle<Sample, K>(v);
+        }
+        storeVector(out + x, v[plane]);
+        top = Shuffles<Sample>::larger(top, v[plane]);
+    }
+    *largest = largestLane<Sample>(top);
+    return x;
+}
+
+template <class Sample, int32_t K>
+int32_t splitAllVectors(const uint8_t* pixels, int32_t planeCount, Sample* const* rows, int32_t width) {
+    constexpr int32_t lanes = 16 / sizeof(Sample);
+    int32_t x = 0;
+    for (; x + lanes <= width; x += lanes) {
+        __m128i v[K];
+        for (int32_t j = 0; j < K; ++j) v[j] = loadVector(pixels + (int64_t(x) * K + j * lanes) * int64_t(sizeof(Sample)));
+        if constexpr (K > 1) {
+            for (int32_t r = 0; r < Shuffles<Sample>::rounds; ++r) outShuffle<Sample, K>(v);
+        }
+        for (int32_t p = 0; p < planeCount; ++p) storeVector(rows[p] + x, v[p]);
+    }
+    return x;
+}
+
+template <class Sample, int32_t K>
+int32_t joinVectors(const Sample* const* rows, uint8_t* pixels, int32_t width) {
+    constexpr int32_t lanes = 16 / sizeof(Sample);
+    int32_t x = 0;
+    for (; x + lanes <= width; x += lanes) {
+        __m128i v[K];
+        for (int32_t j = 0; j < K; ++j) v[j] = Shuffles<Sample>::stored(loadVector(rows[j] + x));
+        if constexpr (K > 1) {
+            for (int32_t r = 0; r < Shuffles<Sample>::rounds; ++r) inShuffle<Sample, K>(v);
+        }
+        for (int32_t j = 0; j < K; ++j) storeVector(pixels + (int64_t(x) * K + j * lanes) * int64_t(sizeof(Sample)), v[j]);
+    }
+    return x;
+}
+
+template <class Sample>
+int32_t splitRowVectors(const uint8_t* pixels, int32_t pixelSamples, int32_t plane, Sample* out, int32_t width,
+                        uint32_t* largest) {
+    switch (pixelSamples) {
+        case 1: return splitVectors<Sample, 1>(pixels, plane, out, width, largest);
+        case 2: return splitVectors<Sample, 2>(pixels, plane, out, width, largest);
+        case 3: return splitVectors<Sample, 3>(pixels, plane, out, width, largest);
+        case 4: return splitVectors<Sample, 4>(pixels, plane, out, width, largest);
+        default: return 0;
+    }
+}
+
+template <class Sample>
+int32_t splitAllRowVectors(const uint8_t* pixels, int32_t pixelSamples, int32_t planeCount, Sample* const* rows,
+                           int32_t width) {
+    switch (pixelSamples) {
+        case 1: return splitAllVectors<Sample, 1>(pixels, planeCount, rows, width);
+        case 2: return splitAllVectors<Sample, 2>(pixels, planeCount, rows, width);
+        case 3: return splitAllVectors<Sample, 3>(pixels, planeCount, rows, width);
+        case 4: return splitAllVectors<Sample, 4>(pixels, planeCount, rows, width);
+        default: return 0;
+    }
+}
+
+template <class Sample>
+int32_t joinRowVectors(const Sample* const* rows, int32_t planeCount, int32_t pixelSamples, uint8_t* pixels,
+                       int32_t width) {
+    if (planeCount != pixelSamples) return 0;
+    switch (pixelSamples) {
+        case 1: return joinVectors<Sample, 1>(rows, pixels, width);
+        case 2: return joinVectors<Sample, 2>(rows, pixels, width);
+        case 3: return joinVectors<Sample, 3>(rows, pixels, width);
+        case 4: return joinVectors<Sample, 4>(rows, pixels, width);
+        default: return 0;
+    }
+}
+
+#else
+
+template <class Sample>
+int32_t splitRowVectors(const uint8_t*, int32_t, int32_t, Sample*, int32_t, uint32_t* largest) {
+    *largest = 0;
+    return 0;
+}
+
+template <class Sample>
+int32_t splitAllRowVectors(const uint8_t*, int32_t, int32_t, Sample* const*, int32_t) {
+    return 0;
+}
+
+template <class Sample>
+int32_t joinRowVectors(const Sample* const*, int32_t, int32_t, uint8_t*, int32_t) {
+    return 0;
+}
+
+#endif
+
+template <class Sample>
+uint32_t splitRow(const uint8_t* pixels, int32_t pixelSamples, int32_t plane, Sample* out, int32_t width) {
+    uint32_t largest = 0;
+    const int32_t done = splitRowVectors(pixels, pixelSamples, plane, out, width, &largest);
+    return splitSamples(pixels, pixelSamples, plane, out, done, width, largest);
+}
+
+constexpr int32_t mostPlanes = 8;
+
+template <class Sample>
+void splitAllRows(const uint8_t* pixels, int32_t pixelSamples, int32_t planeCount, void* const* rows, int32_t width) {
+    Sample* typed[mostPlanes] = {};
+    for (int32_t p = 0; p < planeCount; ++p) typed[p] = static_cast<Sample*>(rows[p]);
+    const int32_t done = splitAllRowVectors(pixels, pixelSamples, planeCount, typed, width);
+    splitAllSamples(pixels, pixelSamples, planeCount, typed, done, width);
+}
+
+template <class Sample>
+void joinRows(const void* const* rows, int32_t planeCount, int32_t pixelSamples, uint8_t* pixels, int32_t width) {
+    const Sample* typed[mostPlanes] = {};
+    for (int32_t p = 0; p < planeCount; ++p) typed[p] = static_cast<const Sample*>(rows[p]);
+    const int32_t done = joinRowVectors(typed, planeCount, pixelSamples, pixels, width);
+    joinSamples(typed, planeCount, pixelSamples, pixels, done, width);
+}
+
+}  // namespace
+
+uint32_t splitPlaneRow(const uint8_t* pixels, int32_t pixelSamples, int32_t plane, int32_t bytesPerSample, void* out,
+                       int32_t width) {
+    if (bytesPerSample == 2) return splitRow(pixels, pixelSamples, plane, static_cast<uint16_t*>(out), width);
+    return splitRow(pixels, pixelSamples, plane, static_cast<uint8_t*>(out), width);
+}
+
+void splitPixelRow(const uint8_t* pixels, int32_t pixelSamples, int32_t planeCount, int32_t bytesPerSample,
+                   void* const* rows, int32_t width) {
+    if (bytesPerSample == 2) {
+        splitAllRows<uint16_t>(pixels, pixelSamples, planeCount, rows, width);
+    } else {
+        splitAllRows<uint8_t>(pixels, pixelSamples, planeCount, rows, width);
+    }
+}
+
+void joinPlaneRows(const void* const* rows, int32_t planeCount, int32_t pixelSamples, int32_t bytesPerSample,
+                   uint8_t* pixels, int32_t width) {
+    if (bytesPerSample == 2) {
+        joinRows<uint16_t>(rows, planeCount, pixelSamples, pixels, width);
+    } else {
+        joinRows<uint8_t>(rows, planeCount, pixelSamples, pixels, width);
+    }
+}

@@ -1,0 +1,88 @@
+// Rows between interleaved pixels and planes: every layout the vector code
+// handles and some it leaves to the plain loop, at widths around the vector
+// sizes, in buffers that end with the row's last pixel.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "filter/sampleRows.h"
+
+namespace {
+
+uint32_t readAt(const std::vector<uint8_t>& bytes, size_t offset, int32_t bytesPerSample) {
+    if (bytesPerSample == 1) return bytes[offset];
+    uint16_t v;
+    std::memcpy(&v, &bytes[offset], sizeof(v));
+    return v;
+}
+
+std::vector<uint8_t> randomBytes(size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& b : bytes) b = uint8_t(random());
+    return bytes;
+}
+
+TEST(SampleRows, SplitTakesOnePlaneAndItsLargestSample) {
+    for (int32_t bytesPerSample : {1, 2}) {
+        for (int32_t pixelSamples = 1; pixelSamples <= 6; ++pixelSamples) {
+            for (int32_t width = 1; width <= 41; ++width) {
+                const std::vector<uint8_t> pixels =
+                    randomBytes(size_t(width * pixelSamples * bytesPerSample), uint32_t(width * 8 + pixelSamples));
+                for (int32_t plane = 0; plane < pixelSamples; ++plane) {
+                    std::vector<uint8_t> out(size_t(width * bytesPerSample));
+                    const uint32_t largest =
+                        splitPlaneRow(pixels.data(), pixelSamples, plane, bytesPerSample, out.data(), width);
+                    uint32_t expectedLargest = 0;
+                    for (int32_t x = 0; x < width; ++x) {
+                        const uint32_t expected =
+                            readAt(pixels, size_t((x * pixelSamples + plane) * bytesPerSample), bytesPerSample);
+                        ASSERT_EQ(readAt(out, size_t(x * bytesPerSample), bytesPerSample), expected)
+                            << bytesPerSample << " bytes, " << pixelSamples << " samples, width " << width << ", plane "
+                            << plane << ", x " << x;
+                        expectedLargest = std::max(expectedLargest, expected);
+                    }
+                    ASSERT_EQ(largest, expectedLargest) << bytesPerSample << " bytes, width " << width;
+                }
+            }
+        }
+    }
+}
+
+TEST(SampleRows, JoinWritesTheFilteredPlanesOnlyAndFullScaleAtMost) {
+    for (int32_t bytesPerSample : {1, 2}) {
+        for (int32_t pixelSamples = 1; pixelSamples <= 6; ++pixelSamples) {
+            for (int32_t planeCount = 1; planeCount <= pixelSamples; ++planeCount) {
+                for (int32_t width = 1; width <= 41; ++width) {
+                    std::vector<std::vector<uint8_t>> planes;
+                    std::vector<const void*> rows;
+                    for (int32_t p = 0; p < planeCount; ++p) {
+                        planes.push_back(randomBytes(size_t(width * bytesPerSample), uint32_t(p * 100 + width)));
+                        rows.push_back(planes.back().data());
+                    }
+                    const std::vector<uint8_t> before =
+                        randomBytes(size_t(width * pixelSamples * bytesPerSample), uint32_t(width));
+                    std::vector<uint8_t> pixels = before;
+                    joinPlaneRows(rows.data(), planeCount, pixelSamples, bytesPerSample, pixels.data(), width);
+                    for (int32_t x = 0; x < width; ++x) {
+                        for (int32_t p = 0; p < pixelSamples; ++p) {
+                            const size_t offset = size_t((x * pixelSamples + p) * bytesPerSample);
+                            uint32_t expected = readAt(before, offset, bytesPerSample);
+                            if (p < planeCount) {
+                                expected = readAt(planes[size_t(p)], size_t(x * bytesPerSample), bytesPerSample);
+                                if (bytesPerSample == 2) expected = std::min<uint32_t>(expected, 32768);
+                            }
+                            ASSERT_EQ(readAt(pixels, offset, bytesPerSample), expected)
+                                << bytesPerSample << " bytes, " << pixelSamples << " samples, " << planeCount
+                                << " planes, width " << width << ", x " << x << ", sample " << p;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
