@@ -116,6 +116,12 @@ void writeScriptParameters(Globals* globals) {
     PIDescriptorParameters* descriptorParameters = record->descriptorParameters;
     if (!descriptorSuitesAvailable(descriptorParameters)) return;
     const WriteDescriptorProcs* procs = descriptorParameters->writeDescriptorProcs;
+    // The write suite's count is all a host vouches for; a host may still
+    // leave out a procedure, and then nothing can be recorded.
+    if (procs->openWriteDescriptorProc == nullptr || procs->putIntegerProc == nullptr ||
+        procs->closeWriteDescriptorProc == nullptr) {
+        return;
+    }
     PIWriteDescriptor token = procs->openWriteDescriptorProc();
     if (token == 0) return;
     const FilterParameters* parameters = parameterBlock(record);

@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs every test: the pure
 # parts natively, again under the sanitizers and once more under valgrind's
 # memcheck (the valgrind preset runs every test program through it), then the
-# 32-bit and the 64-bit module with our host and their tests under Wine.
+# 32-bit and the 64-bit module with our host and their tests under Wine, and
+# last a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup.sh
@@ -18,3 +19,7 @@ source scripts/wine-session.sh
 for preset in "${presets[@]}"; do
   ctest --preset "$preset" -j "$jobs"
 done
+
+# Fuzzing, bounded: every libFuzzer target for 20 seconds from its seeds
+# (scripts/fuzz.sh SECONDS runs them longer).
+scripts/fuzz.sh 20

@@ -246,6 +246,32 @@ TEST_F(HostFaults, DescriptorSuitesMissingOrOfAnotherVersionAreNotUsed) {
     }
 }
 
+// Only the write suite's count vouches for its procedures: with one that the
+// writer calls missing, the replay is still read and nothing is recorded.
+TEST_F(HostFaults, AWriteSuiteWithoutAProcedureItNeedsRecordsNothing) {
+    struct Missing {
+        const char* name;
+        void (*remove)(WriteDescriptorProcs*);
+    };
+    const Missing cases[] = {
+        {"openWriteDescriptorProc", [](WriteDescriptorProcs* w) { w->openWriteDescriptorProc = nullptr; }},
+        {"putIntegerProc", [](WriteDescriptorProcs* w) { w->putIntegerProc = nullptr; }},
+        {"closeWriteDescriptorProc", [](WriteDescriptorProcs* w) { w->closeWriteDescriptorProc = nullptr; }},
+    };
+    for (const Missing& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetHostDescriptors();
+        HostSession session = faultySession(gray, 14);
+        offerHostSuites(session);
+        c.remove(hostDescriptorParameters()->writeDescriptorProcs);
+        runReplay(session, replayed, replayedValues);
+        EXPECT_EQ(descriptorActivity().readersOpened, 1);
+        EXPECT_EQ(descriptorActivity().writersOpened, 0);
+        std::vector<DescriptorItem> recorded;
+        EXPECT_FALSE(recordedDescriptor(session, &recorded));
+    }
+}
+
 TEST_F(HostFaults, AValueTheIntegerGetterCannotDeliverKeepsTheStoredOne) {
     {
         SCOPED_TRACE("the getter fails for Weight");
