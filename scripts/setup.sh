@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev valgrind
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine32 wine64 xvfb xauth
-  imagemagick libstb-dev fonts-ipafont-gothic libopencv-dev
+  imagemagick libstb-dev fonts-ipafont-gothic libopencv-dev locales
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -22,4 +22,9 @@ fi
 if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+fi
+# The dialogs' Japanese captions need Wine running with the Japanese code
+# page, which it takes from a Japanese locale.
+if ! locale -a | grep -qix 'ja_JP.utf8'; then
+  $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi

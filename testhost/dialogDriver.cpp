@@ -32,9 +32,12 @@ struct DriverState {
 
 DriverState driver;
 
+// As UTF-8, whatever the code page the plug-in's dialog runs under.
 std::string windowText(HWND window) {
-    char text[512] = {};
-    GetWindowTextA(window, text, sizeof text);
+    wchar_t wide[512] = {};
+    GetWindowTextW(window, wide, 512);
+    char text[2048] = {};
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, sizeof text, nullptr, nullptr);
     return text;
 }
 
@@ -48,8 +51,17 @@ BOOL CALLBACK snapshotControl(HWND control, LPARAM context) {
     auto* snapshot = reinterpret_cast<DialogSnapshot*>(context);
     const int32_t id = GetDlgCtrlID(control);
     snapshot->texts[id] = windowText(control);
-    if (classOf(control) == TRACKBAR_CLASSA) {
-        snapshot->positions[id] = int32_t(SendMessageA(control, TBM_GETPOS, 0, 0));
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    snapshot->rects[id] = rect;
+    const std::string name = classOf(control);
+    if (name == TRACKBAR_CLASSA) snapshot->positions[id] = int32_t(SendMessageA(control, TBM_GETPOS, 0, 0));
+    if (name == "Edit") {
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageA(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        snapshot->selections[id] = {int32_t(start), int32_t(end)};
     }
     return TRUE;
 }
@@ -59,6 +71,7 @@ DialogSnapshot snapshotOf(HWND dialog) {
     snapshot.open = dialog != nullptr && IsWindow(dialog);
     if (snapshot.open) {
         snapshot.title = windowText(dialog);
+        GetWindowRect(dialog, &snapshot.window);
         EnumChildWindows(dialog, snapshotControl, reinterpret_cast<LPARAM>(&snapshot));
         const HWND focus = GetFocus();
         if (focus != nullptr && GetParent(focus) == dialog) snapshot.focus = GetDlgCtrlID(focus);
@@ -89,6 +102,24 @@ HWND targetOf(HWND dialog, const DialogStep& step) {
     return step.control != 0 ? GetDlgItem(dialog, step.control) : dialog;
 }
 
+void clickOnScreen(HWND dialog, const DialogStep& step) {
+    POINT at{step.x, step.y};
+    if (step.control != 0) {
+        RECT control{};
+        GetWindowRect(GetDlgItem(dialog, step.control), &control);
+        at = POINT{(control.left + control.right) / 2, (control.top + control.bottom) / 2};
+    } else {
+        ClientToScreen(dialog, &at);
+    }
+    SetCursorPos(at.x, at.y);
+    INPUT clicks[2] = {};
+    clicks[0].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].type = INPUT_MOUSE;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+}
+
 void takeAction(HWND dialog, const DialogStep& step) {
     const HWND control = targetOf(dialog, step);
     switch (step.action) {
@@ -102,6 +133,7 @@ void takeAction(HWND dialog, const DialogStep& step) {
             break;
         case DialogAction::typeText:
             SetFocus(control);
+            SendMessageA(control, EM_SETSEL, 0, -1);
             for (char c : step.text) PostMessageA(control, WM_CHAR, WPARAM(uint8_t(c)), 1);
             break;
         case DialogAction::slide:
@@ -116,6 +148,11 @@ void takeAction(HWND dialog, const DialogStep& step) {
             SendMessageA(control, WM_MOUSEMOVE, MK_LBUTTON, pointParameter(step.x, step.y));
             break;
         case DialogAction::release: SendMessageA(control, WM_LBUTTONUP, 0, pointParameter(step.x, step.y)); break;
+        case DialogAction::tap:
+            PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, pointParameter(step.x, step.y));
+            PostMessageA(control, WM_LBUTTONUP, 0, pointParameter(step.x, step.y));
+            break;
+        case DialogAction::clickScreen: clickOnScreen(dialog, step); break;
         case DialogAction::key: {
             const HWND focus = GetFocus() != nullptr ? GetFocus() : dialog;
             PostMessageA(focus, WM_KEYDOWN, WPARAM(step.value), 1);
@@ -124,7 +161,7 @@ void takeAction(HWND dialog, const DialogStep& step) {
         }
         case DialogAction::close: SendMessageA(dialog, WM_CLOSE, 0, 0); break;
         case DialogAction::postClose: PostMessageA(dialog, WM_CLOSE, 0, 0); break;
-        case DialogAction::post: PostMessageA(dialog, UINT(step.value), 0, 0); break;
+        case DialogAction::post: PostMessageA(dialog, UINT(step.value), step.wParam, step.lParam); break;
         case DialogAction::quit: PostQuitMessage(0); break;
         case DialogAction::screenshot:
             if (!saveWindowPng(dialog, step.text)) recordFault("could not save a screenshot to " + step.text);
@@ -136,7 +173,8 @@ void takeAction(HWND dialog, const DialogStep& step) {
 void takeStep(HWND dialog) {
     const int32_t index = int32_t(driver.nextStep);
     const DialogStep& step = (*driver.steps)[driver.nextStep];
-    DialogEvent event{DialogEventKind::step};
+    DialogEvent event;
+    event.kind = DialogEventKind::step;
     event.step = index;
     event.before = snapshotOf(dialog);
     driver.recording->events.push_back(event);
@@ -155,26 +193,21 @@ bool workIsWaiting() { return HIWORD(GetQueueStatus(QS_ALLINPUT & ~QS_TIMER)) !=
 
 void onProgress(HostSession& session) {
     if (driver.mode != Mode::script || driver.dialog == nullptr) return;
-    DialogEvent event{DialogEventKind::progress};
+    DialogEvent event;
+    event.kind = DialogEventKind::progress;
     event.progress = session.progressCalls.back();
     driver.recording->events.push_back(event);
     ++driver.progressSinceStep;
     if (scriptUsedUp() || driver.stepPosted) return;
     const DialogStep& step = (*driver.steps)[driver.nextStep];
     if (step.atProgress == 0 || driver.progressSinceStep != step.atProgress) return;
-    if (event.progress.done == event.progress.total) {
-        recordFault("step " + std::to_string(driver.nextStep) + ": progress call " + std::to_string(step.atProgress) +
-                    " ends the pass, so no poll would take the step while it renders");
-    }
     PostMessageA(openHostWindow(), msgHostStep, 0, 0);
     driver.stepPosted = true;
 }
 
 MessageBoxSeen messageBoxSeen(HWND box) {
     MessageBoxSeen seen;
-    char text[1024] = {};
-    GetDlgItemTextA(box, messageBoxTextId, text, sizeof text);
-    seen.text = text;
+    seen.text = windowText(GetDlgItem(box, messageBoxTextId));
     seen.caption = windowText(box);
     const auto icon = reinterpret_cast<HICON>(SendDlgItemMessageA(box, messageBoxIconId, STM_GETICON, 0, 0));
     seen.warningIcon = icon != nullptr && icon == LoadIconA(nullptr, IDI_WARNING);
@@ -235,7 +268,8 @@ OSErr recordingDisplayPixels(const PSPixelMap* source, const VRect* srcRect, int
     const OSErr result = hostDisplayPixels(source, srcRect, dstRow, dstCol, platformContext);
     recordDisplayedPixels(nullptr);
     if (driver.mode == Mode::script && driver.recording != nullptr) {
-        DialogEvent event{DialogEventKind::paint};
+        DialogEvent event;
+        event.kind = DialogEventKind::paint;
         event.shown = shown;
         driver.recording->events.push_back(event);
     }

@@ -29,8 +29,8 @@ enum class DialogAction {
     // The whole text of edit `control` selected and replaced by `text`
     // (EM_REPLACESEL), as typing over a selection does.
     replaceText,
-    // Focus to edit `control`, then WM_CHAR for each character of `text`
-    // posted to it.
+    // Focus to edit `control`, its text selected, then WM_CHAR for each
+    // character of `text` posted to it, so that they replace the selection.
     typeText,
     // Trackbar `control` moved to `value` (TBM_SETPOS), then WM_HSCROLL with
     // TB_THUMBTRACK sent to the dialog, as the trackbar reports a drag.
@@ -40,6 +40,13 @@ enum class DialogAction {
     press,
     move,
     release,
+    // Press and release at (x, y) of control `control`, both posted, as a
+    // quick click waits in the queue.
+    tap,
+    // A real click through the system's input (SendInput) at the centre of
+    // control `control`, or at (x, y) of the dialog's client area when
+    // `control` is 0; the window under the pointer takes it.
+    clickScreen,
     // WM_KEYDOWN and WM_KEYUP of virtual key `value` posted to the focused
     // window, so that the dialog's message loop handles them.
     key,
@@ -47,7 +54,7 @@ enum class DialogAction {
     close,
     // WM_CLOSE posted to the dialog.
     postClose,
-    // Message `value` posted to the dialog with wParam and lParam 0.
+    // Message `value` posted to the dialog with `wParam` and `lParam`.
     post,
     // WM_QUIT posted to the thread.
     quit,
@@ -65,13 +72,17 @@ struct DialogStep {
     int32_t x = 0;
     int32_t y = 0;
     std::string text;
-    // 0: taken when the dialog is idle. n > 0: taken while the plug-in
-    // works, after the n-th progress call since the step before (or since
-    // the script began).
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+    // 0: taken when the dialog is idle. n > 0: posted to the host window at
+    // the n-th progress call since the step before (or since the script
+    // began), so that the plug-in's next poll takes it; after a pass's last
+    // call, the dialog's own loop takes it once the render has returned.
     int32_t atProgress = 0;
 };
 
 // A dialog as the host sees it at one moment.
+// Texts are UTF-8.
 struct DialogSnapshot {
     bool open = false;
     std::string title;
@@ -79,12 +90,18 @@ struct DialogSnapshot {
     std::map<int32_t, std::string> texts;
     // Position of every trackbar, by identifier.
     std::map<int32_t, int32_t> positions;
+    // Selection (start, end) of every edit field, by identifier.
+    std::map<int32_t, std::pair<int32_t, int32_t>> selections;
+    // The dialog's window rectangle on the screen, and every control's in
+    // the dialog's client coordinates, by identifier.
+    RECT window{};
+    std::map<int32_t, RECT> rects;
     int32_t focus = 0;
     bool parametersStored = false;
     StoredParameters parameters{};
 };
 
-// What the host saw of a message box it answered.
+// What the host saw of a message box it answered; texts in UTF-8.
 struct MessageBoxSeen {
     std::string text;
     std::string caption;
@@ -97,7 +114,7 @@ struct MessageBoxSeen {
 enum class DialogEventKind { step, progress, paint };
 
 struct DialogEvent {
-    DialogEventKind kind;
+    DialogEventKind kind = DialogEventKind::step;
     // The step taken, with the dialog as it was just before.
     int32_t step = -1;
     DialogSnapshot before;

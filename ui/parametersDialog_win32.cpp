@@ -40,7 +40,9 @@ const ParameterControl parameterControls[] = {
 // The one parameters dialog, on the host's thread.
 Globals* dialogGlobals = nullptr;
 FilterParameters savedParameters{};
-// From WM_INITDIALOG until the dialog ends by one of its own ends.
+// From WM_INITDIALOG until one of the dialog's ends. The controls still
+// report while the dialog goes away (an edit field losing the focus), and
+// nothing they report may change the values an end has settled.
 bool dialogOpen = false;
 
 int16_t* parameterField(const ParameterControl& control) {
@@ -170,8 +172,9 @@ BOOL onClose(HWND dialog, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 INT_PTR CALLBACK parametersDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) return onInitDialog(dialog, wParam, lParam);
+    if (!dialogOpen) return FALSE;
     switch (message) {
-        case WM_INITDIALOG: return onInitDialog(dialog, wParam, lParam);
         case WM_COMMAND: return onCommand(dialog, wParam, lParam);
         case WM_HSCROLL: return onScroll(dialog, lParam);
         case WM_CLOSE: return onClose(dialog, wParam, lParam);

@@ -1,0 +1,357 @@
+// The parameters dialog of the built module, worked like a user through our
+// host: what it shows when it opens, typed values, trackbars, the zoom
+// buttons and the ways it ends.
+#include <gtest/gtest.h>
+
+#include "testhost/hostParameters.h"
+#include "tests/module/referenceFilter.h"
+#include "tests/ui/dialogFixture.h"
+#include "tests/ui/expectedPreview.h"
+
+namespace {
+
+const DocumentLayout rgb = {"RGB", plugInModeRGBColor, 3, 0, 0};
+const DocumentLayout gray = {"Gray", plugInModeGrayScale, 1, 0, 0};
+
+constexpr int32_t rows = 300;
+constexpr int32_t columns = 400;
+
+bool sameParameters(const StoredParameters& a, const StoredParameters& b) {
+    return a.amount == b.amount && a.weight == b.weight && a.threshold == b.threshold;
+}
+
+std::string parametersText(const StoredParameters& p) {
+    return std::to_string(p.amount) + "/" + std::to_string(p.weight) + "/" + std::to_string(p.threshold);
+}
+
+StoredParameters stored(const HostSession& session) {
+    StoredParameters values{};
+    EXPECT_TRUE(storedParameters(session, &values));
+    return values;
+}
+
+FilterParameters filterParameters(const StoredParameters& p) { return FilterParameters{p.amount, p.weight, p.threshold}; }
+
+PreviewView viewOf(const DisplayedPixels& shown, int16_t zoomLevel, const HostImage& image) {
+    return PreviewView{shown.map.bounds.right, shown.map.bounds.bottom, zoomLevel, double(image.rows / 2),
+                       double(image.columns / 2)};
+}
+
+Rect wholeImage(const HostImage& image) { return Rect{0, 0, int16_t(image.rows), int16_t(image.columns)}; }
+
+int32_t differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return -1;
+    int32_t count = 0;
+    for (size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+    return count;
+}
+
+TEST(ParametersDialog, OpensCentredWithItsTextsTheStoredValuesAndAFilteredPreview) {
+    HostSession session = noiseSession(rgb, rows, columns, 1);
+    storeParameters(session, StoredParameters{2, 30, 200});
+    const HostImage document = session.image;
+    const DialogRun run = runWithDialog(session, {look(), click(idOk)});
+    ASSERT_EQ(run.status, noErr);
+
+    const DialogSnapshot& open = before(run.recording, 0);
+    EXPECT_EQ(open.title, "Soblen 1.0.3");
+    EXPECT_EQ(open.texts.at(idAmountLabel), "Amount");
+    EXPECT_EQ(open.texts.at(idWeightLabel), "Weight");
+    EXPECT_EQ(open.texts.at(idThresholdLabel), "Threshold");
+    // The template's own captions, which need the Japanese code page.
+    EXPECT_EQ(open.texts.at(idCancel), u8"ｷｬﾝｾﾙ");
+    EXPECT_EQ(open.texts.at(1009), u8"オプション");
+    EXPECT_EQ(open.texts.at(idZoomLabel), "100%");
+    const struct {
+        int32_t edit;
+        int32_t slider;
+        const char* text;
+        int32_t position;
+    } fields[] = {{idAmountEdit, idAmountSlider, "2", 2},
+                  {idWeightEdit, idWeightSlider, "30", 30},
+                  {idThresholdEdit, idThresholdSlider, "200", 200}};
+    for (const auto& f : fields) {
+        EXPECT_EQ(open.texts.at(f.edit), f.text);
+        EXPECT_EQ(open.positions.at(f.slider), f.position);
+        const int32_t length = int32_t(std::string(f.text).size());
+        EXPECT_EQ(open.selections.at(f.edit), std::make_pair(0, length)) << "the loaded value is selected";
+    }
+    EXPECT_EQ(open.focus, idOk);
+
+    RECT desktop{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    const int32_t width = open.window.right - open.window.left;
+    const int32_t height = open.window.bottom - open.window.top;
+    EXPECT_EQ(open.window.left, (desktop.left + desktop.right - width) / 2);
+    EXPECT_EQ(open.window.top, (desktop.top + desktop.bottom - height) / 3);
+
+    // One quick and one filtered render while it opens; the first paint,
+    // once it shows, is the filtered preview of the frame's own size.
+    const std::vector<DialogEvent> opening = eventsBetween(run.recording, -1, 0);
+    EXPECT_EQ(startedPasses(opening), 1);
+    EXPECT_EQ(completedPasses(opening), 1);
+    const std::vector<DisplayedPixels> paints = paintsIn(opening);
+    ASSERT_EQ(paints.size(), 1u);
+    const RECT frame = open.rects.at(idPreviewFrame);
+    EXPECT_EQ(paints[0].map.bounds.right, frame.right - frame.left);
+    EXPECT_EQ(paints[0].map.bounds.bottom, frame.bottom - frame.top);
+    const auto* globals = reinterpret_cast<const Globals*>(session.data);
+    EXPECT_EQ(globals->previewRect.left, frame.left);
+    EXPECT_EQ(globals->previewRect.top, frame.top);
+    const PreviewView view = viewOf(paints[0], 1, document);
+    EXPECT_EQ(differences(paints[0].pixels,
+                          expectedFilteredPicture(document, wholeImage(document), view, FilterParameters{2, 30, 200})),
+              0);
+
+    EXPECT_EQ(session.image.samples,
+              filteredByReferenceKernel(document, wholeImage(document), FilterParameters{2, 30, 200}).samples);
+}
+
+TEST(ParametersDialog, StoredValuesOutOfRangeAreClampedAndCancelBringsThemBack) {
+    const StoredParameters outOfRange{0, -5, 300};
+    const StoredParameters clamped{1, 0, 255};
+    for (const bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm ? "OK" : "Cancel");
+        HostSession session = noiseSession(gray, 40, 50, 2);
+        storeParameters(session, outOfRange);
+        const HostImage document = session.image;
+        const DialogRun run = runWithDialog(session, {look(), click(confirm ? idOk : idCancel)});
+        const DialogSnapshot& open = before(run.recording, 0);
+        EXPECT_EQ(open.texts.at(idAmountEdit), "1");
+        EXPECT_EQ(open.texts.at(idWeightEdit), "0");
+        EXPECT_EQ(open.texts.at(idThresholdEdit), "255");
+        EXPECT_TRUE(sameParameters(open.parameters, clamped)) << parametersText(open.parameters);
+        if (confirm) {
+            EXPECT_EQ(run.status, noErr);
+            EXPECT_TRUE(sameParameters(stored(session), clamped));
+            EXPECT_EQ(session.image.samples,
+                      filteredByReferenceKernel(document, wholeImage(document), FilterParameters{1, 0, 255}).samples);
+        } else {
+            EXPECT_EQ(run.status, userCanceledErr);
+            EXPECT_TRUE(sameParameters(stored(session), outOfRange)) << parametersText(stored(session));
+            EXPECT_EQ(session.image.samples, document.samples);
+        }
+    }
+}
+
+struct Typed {
+    const char* name;
+    int32_t edit;
+    const char* text;
+    StoredParameters after;
+    int32_t renders;
+};
+
+// Typed over the whole text, one after the other, from 1/10/128.
+const Typed typedValues[] = {
+    {"Amount 2 is taken", idAmountEdit, "2", {2, 10, 128}, 1},
+    {"Amount 5 is outside the range and stays as typed", idAmountEdit, "5", {2, 10, 128}, 0},
+    {"an empty Amount reads 0, outside the range", idAmountEdit, "", {2, 10, 128}, 0},
+    {"an empty Weight reads 0, which it takes", idWeightEdit, "", {2, 0, 128}, 1},
+    {"Weight 100", idWeightEdit, "100", {2, 100, 128}, 1},
+    {"Weight 101 is refused", idWeightEdit, "101", {2, 100, 128}, 0},
+    {"the same value again asks for nothing", idWeightEdit, "100", {2, 100, 128}, 0},
+    {"leading blanks, and reading stops at a letter", idThresholdEdit, " 77abc", {2, 100, 77}, 1},
+    {"a negative number is refused", idThresholdEdit, "-1", {2, 100, 77}, 0},
+    {"a plus sign is read", idThresholdEdit, "+9", {2, 100, 9}, 1},
+    {"eight digits read as seven: refused", idThresholdEdit, "12345678", {2, 100, 9}, 0},
+    {"eight characters read as seven: 0000025", idThresholdEdit, "00000255", {2, 100, 25}, 1},
+};
+
+int32_t sliderOf(int32_t edit) { return edit + 1; }
+
+int16_t fieldOf(const StoredParameters& p, int32_t edit) {
+    return edit == idAmountEdit ? p.amount : edit == idWeightEdit ? p.weight : p.threshold;
+}
+
+TEST(ParametersDialog, TypedValuesInsideTheRangeAreStoredAndShownByTheTrackbar) {
+    HostSession session = noiseSession(gray, 60, 70, 3);
+    storeParameters(session, StoredParameters{1, 10, 128});
+    std::vector<DialogStep> steps;
+    for (const Typed& t : typedValues) steps.push_back(typeInto(t.edit, t.text));
+    steps.push_back(look());
+    steps.push_back(click(idOk));
+    const DialogRun run = runWithDialog(session, steps);
+    ASSERT_EQ(run.status, noErr);
+    for (int32_t i = 0; i < int32_t(std::size(typedValues)); ++i) {
+        const Typed& t = typedValues[i];
+        SCOPED_TRACE(t.name);
+        const DialogSnapshot& after = before(run.recording, i + 1);
+        EXPECT_EQ(after.texts.at(t.edit), t.text) << "the field keeps what was typed";
+        EXPECT_TRUE(sameParameters(after.parameters, t.after)) << parametersText(after.parameters);
+        EXPECT_EQ(after.positions.at(sliderOf(t.edit)), fieldOf(t.after, t.edit));
+        const std::vector<DialogEvent> events = eventsBetween(run.recording, i, i + 1);
+        EXPECT_EQ(startedPasses(events), t.renders);
+        EXPECT_EQ(completedPasses(events), t.renders);
+    }
+    EXPECT_TRUE(sameParameters(stored(session), typedValues[std::size(typedValues) - 1].after));
+}
+
+struct Slid {
+    const char* name;
+    int32_t slider;
+    int32_t position;
+    const char* shown;
+    StoredParameters after;
+    int32_t renders;
+};
+
+// One after the other, from 1/0/128.
+const Slid slidValues[] = {
+    {"Threshold to 10", idThresholdSlider, 10, "10", {1, 0, 10}, 1},
+    {"the same position asks for nothing", idThresholdSlider, 10, "10", {1, 0, 10}, 0},
+    {"Threshold to 250", idThresholdSlider, 250, "250", {1, 0, 250}, 1},
+    {"beyond the end the trackbar stops at 255", idThresholdSlider, 300, "255", {1, 0, 255}, 1},
+    {"Amount to 3", idAmountSlider, 3, "3", {3, 0, 255}, 1},
+    {"Weight to 55", idWeightSlider, 55, "55", {3, 55, 255}, 1},
+};
+
+TEST(ParametersDialog, TrackbarPositionsAreStoredAndShownWithTheCaretAtTheEnd) {
+    HostSession session = noiseSession(gray, 60, 70, 4);
+    std::vector<DialogStep> steps;
+    for (const Slid& s : slidValues) steps.push_back(slide(s.slider, s.position));
+    steps.push_back(look());
+    steps.push_back(click(idCancel));
+    const DialogRun run = runWithDialog(session, steps);
+    EXPECT_EQ(run.status, userCanceledErr);
+    for (int32_t i = 0; i < int32_t(std::size(slidValues)); ++i) {
+        const Slid& s = slidValues[i];
+        SCOPED_TRACE(s.name);
+        const DialogSnapshot& after = before(run.recording, i + 1);
+        const int32_t edit = s.slider - 1;
+        const int32_t length = int32_t(std::string(s.shown).size());
+        EXPECT_EQ(after.texts.at(edit), s.shown);
+        EXPECT_EQ(after.selections.at(edit), std::make_pair(length, length));
+        EXPECT_TRUE(sameParameters(after.parameters, s.after)) << parametersText(after.parameters);
+        const std::vector<DialogEvent> events = eventsBetween(run.recording, i, i + 1);
+        EXPECT_EQ(startedPasses(events), s.renders);
+        EXPECT_EQ(completedPasses(events), s.renders);
+    }
+    EXPECT_TRUE(sameParameters(stored(session), StoredParameters{1, 0, 128})) << "Cancel restores every value";
+}
+
+struct ZoomClick {
+    int32_t button;
+    int16_t level;
+    const char* label;
+};
+
+// One after the other, from level 1.
+const ZoomClick zoomClicks[] = {
+    {idZoomIn, 0, "200%"}, {idZoomIn, -1, "300%"}, {idZoomOut, 0, "200%"}, {idZoomOut, 1, "100%"},
+    {idZoomOut, 2, "50%"}, {idZoomOut, 3, "33%"},  {idZoomOut, 4, "25%"},
+};
+
+TEST(ParametersDialog, ZoomButtonsShowAQuickThenAFilteredPreviewAtTheNewLevel) {
+    HostSession session = noiseSession(rgb, rows, columns, 5);
+    storeParameters(session, StoredParameters{2, 0, 255});
+    const HostImage document = session.image;
+    std::vector<DialogStep> steps;
+    for (const ZoomClick& z : zoomClicks) steps.push_back(click(z.button));
+    steps.push_back(look());
+    steps.push_back(click(idOk));
+    const DialogRun run = runWithDialog(session, steps);
+    ASSERT_EQ(run.status, noErr);
+    for (int32_t i = 0; i < int32_t(std::size(zoomClicks)); ++i) {
+        const ZoomClick& z = zoomClicks[i];
+        SCOPED_TRACE(z.label);
+        EXPECT_EQ(before(run.recording, i + 1).texts.at(idZoomLabel), z.label);
+        const std::vector<DialogEvent> events = eventsBetween(run.recording, i, i + 1);
+        EXPECT_EQ(completedPasses(events), 1);
+        const std::vector<DisplayedPixels> paints = paintsIn(events);
+        ASSERT_EQ(paints.size(), 2u) << "the quick picture, then the filtered one";
+        const PreviewView view = viewOf(paints[0], z.level, document);
+        EXPECT_EQ(differences(paints[0].pixels, expectedPicture(document, view)), 0);
+        EXPECT_EQ(differences(paints[1].pixels,
+                              expectedFilteredPicture(document, wholeImage(document), view, FilterParameters{2, 0, 255})),
+                  0);
+    }
+}
+
+TEST(ParametersDialog, ZoomStopsAt1200PercentAndAt1Percent) {
+    HostSession session = noiseSession(gray, 20, 30, 6);
+    std::vector<DialogStep> steps;
+    for (int level = 1; level > -10; --level) steps.push_back(click(idZoomIn));
+    const int32_t atSmallest = int32_t(steps.size());
+    steps.push_back(click(idZoomIn));
+    steps.push_back(look());
+    for (int level = -10; level < 200; ++level) steps.push_back(click(idZoomOut));
+    const int32_t atLargest = int32_t(steps.size());
+    steps.push_back(click(idZoomOut));
+    steps.push_back(look());
+    steps.push_back(click(idOk));
+    const DialogRun run = runWithDialog(session, steps);
+    ASSERT_EQ(run.status, noErr);
+
+    EXPECT_EQ(before(run.recording, atSmallest).texts.at(idZoomLabel), "1200%");
+    EXPECT_EQ(before(run.recording, atSmallest + 1).texts.at(idZoomLabel), "1200%");
+    EXPECT_TRUE(eventsBetween(run.recording, atSmallest, atSmallest + 1).empty()) << "no render, no paint";
+    EXPECT_EQ(before(run.recording, atLargest).texts.at(idZoomLabel), "1%");
+    EXPECT_EQ(before(run.recording, atLargest + 1).texts.at(idZoomLabel), "1%");
+    EXPECT_TRUE(eventsBetween(run.recording, atLargest, atLargest + 1).empty()) << "no render, no paint";
+    EXPECT_EQ(reinterpret_cast<const Globals*>(session.data)->zoomLevel, 200);
+}
+
+struct Ending {
+    const char* name;
+    DialogStep step;
+    OSErr status;
+};
+
+TEST(ParametersDialog, EndsByOkEnterCancelEscOrClosingWithTheValuesKeptOrRestored) {
+    const Ending endings[] = {
+        {"OK", click(idOk), noErr},
+        {"Enter", key(VK_RETURN), noErr},
+        {"Cancel", click(idCancel), userCanceledErr},
+        {"Esc", key(VK_ESCAPE), userCanceledErr},
+        {"close box", closeBox(), userCanceledErr},
+    };
+    const StoredParameters opened{1, 0, 128};
+    const StoredParameters changed{2, 10, 50};
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        HostSession session = noiseSession(rgb, 50, 60, 7);
+        const HostImage document = session.image;
+        // The last value typed leaves the focus in its edit field.
+        const DialogRun run = runWithDialog(
+            session, {typeInto(idAmountEdit, "2"), slide(idWeightSlider, 10), keysInto(idThresholdEdit, "50"), e.step});
+        EXPECT_EQ(before(run.recording, 3).focus, idThresholdEdit);
+        EXPECT_TRUE(sameParameters(before(run.recording, 3).parameters, changed));
+        EXPECT_EQ(run.status, e.status);
+        if (e.status == noErr) {
+            EXPECT_TRUE(sameParameters(stored(session), changed));
+            EXPECT_EQ(session.image.samples,
+                      filteredByReferenceKernel(document, wholeImage(document), filterParameters(changed)).samples);
+        } else {
+            EXPECT_TRUE(sameParameters(stored(session), opened)) << parametersText(stored(session));
+            EXPECT_EQ(session.image.samples, document.samples);
+        }
+    }
+}
+
+TEST(ParametersDialog, ThatCannotBeCreatedConfirmsNothing) {
+    HostSession session = noiseSession(rgb, 30, 40, 8);
+    storeParameters(session, StoredParameters{3, 0, 255});
+    const HostImage document = session.image;
+    // An owner window that no longer exists: the system refuses the dialog.
+    const HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    DestroyWindow(gone);
+    session.suites.hwnd = gone;
+    const DialogRun run = runWithDialog(session, {});
+    EXPECT_EQ(run.status, userCanceledErr);
+    EXPECT_EQ(session.image.samples, document.samples);
+    EXPECT_TRUE(sameParameters(stored(session), StoredParameters{3, 0, 255}));
+}
+
+TEST(ParametersDialog, AQuitEndsItAsCancelledAndStaysForTheHost) {
+    HostSession session = noiseSession(rgb, 30, 40, 9);
+    const HostImage document = session.image;
+    const DialogRun run = runWithDialog(session, {typeInto(idAmountEdit, "3"), quit()});
+    EXPECT_EQ(run.status, userCanceledErr);
+    EXPECT_TRUE(sameParameters(stored(session), StoredParameters{1, 0, 128}));
+    EXPECT_EQ(session.image.samples, document.samples);
+    MSG quitMessage;
+    EXPECT_TRUE(PeekMessageA(&quitMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+}  // namespace
