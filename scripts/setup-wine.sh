@@ -20,11 +20,5 @@ wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ ゴシック' /d
 # this packaging installs it.
 mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
 cp -n /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-# A crashing test program must end with its exit code, not wait in the
-# crash debugger.
-for key in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-           'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'; do
-  wine reg delete "$key" /v Debugger /f >/dev/null 2>&1 || true
-done
 wineserver -w || true
 echo "Wine prefix ready: $WINEPREFIX"
