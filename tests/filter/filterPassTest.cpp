@@ -389,10 +389,11 @@ TEST(AreaKernelSettings, BoundsRadiusAndCopiesByTheArea) {
 }
 
 // On a 32-bit build the buffers of the largest area cannot even be sized, and
-// those of a large one cannot all be had; either way nothing is written.
+// those of a large one cannot all be had (three planes of 900 MB in a 2 GB
+// address space); either way nothing is written.
 TEST_F(FilterPass, AreaTooLargeForMemoryGivesMemFullErr) {
     if (sizeof(size_t) > 4) GTEST_SKIP() << "every area size fits a 64-bit size_t and may be granted";
-    const Rect areas[] = {{-32768, -32768, 32767, 32767}, {0, 0, 20000, 20000}};
+    const Rect areas[] = {{-32768, -32768, 32767, 32767}, {0, 0, 30000, 30000}};
     for (const Rect& a : areas) {
         setUpImage(host, plugInModeRGBColor, 3, 4, 4);
         setArea(host, a.top, a.left, a.bottom, a.right);
