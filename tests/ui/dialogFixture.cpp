@@ -68,15 +68,27 @@ DialogStep during(DialogStep s, int32_t progressCall) {
 
 std::string artifactPath(const std::string& name) { return std::string(SOBLEN_ARTIFACTS_DIR) + "/" + name + ".png"; }
 
-DialogRun runWithDialog(HostSession& session, const std::vector<DialogStep>& steps) {
-    DialogRun run;
-    session.suites.displayPixels = recordingDisplayPixels;
-    scriptDialogs(&steps, &run.recording);
-    run.status = runFilter(session, true);
+namespace {
+
+DialogRun runScripted(HostSession& session, const std::vector<DialogStep>& steps, OSErr (*run)(HostSession&)) {
+    DialogRun scripted;
+    scriptDialogs(&steps, &scripted.recording);
+    scripted.status = run(session);
     confirmDialogs();
-    EXPECT_TRUE(run.recording.faults.empty()) << run.recording.faults.front();
-    EXPECT_EQ(run.recording.stepsTaken, int32_t(steps.size())) << "steps left untaken";
-    return run;
+    EXPECT_TRUE(scripted.recording.faults.empty()) << scripted.recording.faults.front();
+    EXPECT_EQ(scripted.recording.stepsTaken, int32_t(steps.size())) << "steps left untaken";
+    return scripted;
+}
+
+}  // namespace
+
+DialogRun runWithDialog(HostSession& session, const std::vector<DialogStep>& steps) {
+    session.suites.displayPixels = recordingDisplayPixels;
+    return runScripted(session, steps, [](HostSession& s) { return runFilter(s, true); });
+}
+
+DialogRun runAboutBox(HostSession& session, const std::vector<DialogStep>& steps) {
+    return runScripted(session, steps, callAbout);
 }
 
 std::vector<DialogEvent> eventsBetween(const DialogRecording& recording, int32_t from, int32_t to) {

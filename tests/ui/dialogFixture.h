@@ -72,6 +72,9 @@ struct DialogRun {
 // preview's paints recorded. The session's displayPixels is the recording one.
 DialogRun runWithDialog(HostSession& session, const std::vector<DialogStep>& steps);
 
+// The about selector, the box worked by steps.
+DialogRun runAboutBox(HostSession& session, const std::vector<DialogStep>& steps);
+
 // The events after step `from` was taken and before step `to` was (-1: the
 // start of the run, or its end).
 std::vector<DialogEvent> eventsBetween(const DialogRecording& recording, int32_t from, int32_t to);
