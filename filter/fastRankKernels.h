@@ -27,13 +27,13 @@
 namespace {
 
 template <class F, int... I>
-inline void unrolledSteps(F& f, std::integer_sequence<int, I...>) {
+[[gnu::always_inline]] inline void unrolledSteps(F& f, std::integer_sequence<int, I...>) {
     (f(std::integral_constant<int, I>{}), ...);
 }
 
 // f(integral_constant<int, i>) for i = 0 .. Count - 1, written out.
 template <int Count, class F>
-inline void unrolled(F&& f) {
+[[gnu::always_inline]] inline void unrolled(F&& f) {
     unrolledSteps(f, std::make_integer_sequence<int, Count>{});
 }
 
@@ -130,7 +130,7 @@ void sortColumns(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
 
 // Wire j × size + i: rank i of window column j for outputs x .. x + lanes - 1.
 template <class Lanes, int Radius>
-inline void loadWindow(const NetworkRows<Lanes>& rows, int32_t x, typename Lanes::Vector* w) {
+[[gnu::always_inline]] inline void loadWindow(const NetworkRows<Lanes>& rows, int32_t x, typename Lanes::Vector* w) {
     constexpr int size = 2 * Radius + 1;
     unrolled<size>([&](auto j) {
         unrolled<size>([&](auto i) { w[j * size + i] = Lanes::load(rows.sorted[i] + x + j); });
@@ -139,7 +139,7 @@ inline void loadWindow(const NetworkRows<Lanes>& rows, int32_t x, typename Lanes
 
 // The admitted samples of the windows of outputs x .. x + lanes - 1.
 template <class Lanes, int Radius>
-inline typename Lanes::Vector windowCount(const NetworkRows<Lanes>& rows, int32_t x) {
+[[gnu::always_inline]] inline typename Lanes::Vector windowCount(const NetworkRows<Lanes>& rows, int32_t x) {
     typename Lanes::Vector count = Lanes::load(rows.counts + x);
     unrolled<2 * Radius>([&](auto j) { count = Lanes::add(count, Lanes::load(rows.counts + x + j + 1)); });
     return count;

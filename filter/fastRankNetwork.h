@@ -136,8 +136,9 @@ constexpr RankNetwork windowRankNetwork(int32_t size, int32_t firstRank, int32_t
     return pruneToRanks(network, firstRank, lastRank);
 }
 
+// Written out in the kernel that runs them, so that wires can stay in registers.
 template <class Lanes, uint8_t Low, uint8_t High, uint8_t Keep>
-inline void runStep(typename Lanes::Vector* wires) {
+[[gnu::always_inline]] inline void runStep(typename Lanes::Vector* wires) {
     const typename Lanes::Vector a = wires[Low];
     const typename Lanes::Vector b = wires[High];
     if constexpr ((Keep & keepLow) != 0) wires[Low] = Lanes::lower(a, b);
@@ -145,7 +146,7 @@ inline void runStep(typename Lanes::Vector* wires) {
 }
 
 template <class Lanes, class Network, size_t... S>
-inline void runSteps(typename Lanes::Vector* wires, std::index_sequence<S...>) {
+[[gnu::always_inline]] inline void runSteps(typename Lanes::Vector* wires, std::index_sequence<S...>) {
     (runStep<Lanes, Network::value.steps[S].lowWire, Network::value.steps[S].highWire,
              Network::value.steps[S].keep>(wires),
      ...);
@@ -153,6 +154,6 @@ inline void runSteps(typename Lanes::Vector* wires, std::index_sequence<S...>) {
 
 // Network is a type with a static constexpr RankNetwork value.
 template <class Lanes, class Network>
-inline void runNetwork(typename Lanes::Vector* wires) {
+[[gnu::always_inline]] inline void runNetwork(typename Lanes::Vector* wires) {
     runSteps<Lanes, Network>(wires, std::make_index_sequence<size_t(Network::value.stepCount)>{});
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -96,31 +97,39 @@ struct Shuffles<uint16_t> {
 };
 
 // Half h of the K vectors, in the low half of the result.
-inline __m128i halfAt(const __m128i* v, int32_t h) {
-    return h % 2 == 0 ? v[h / 2] : _mm_unpackhi_epi64(v[h / 2], v[h / 2]);
+template <int32_t H>
+inline __m128i halfAt(const __m128i* v) {
+    if constexpr (H % 2 == 0) return v[H / 2];
+    return _mm_unpackhi_epi64(v[H / 2], v[H / 2]);
+}
+
+// New vector J of a round: the elements of halves J and J + K, alternately.
+template <class Sample, int32_t K, int32_t J>
+inline __m128i outShuffled(const __m128i* v) {
+    if constexpr (J % 2 == 1 && (J + K) % 2 == 1) return Shuffles<Sample>::high(v[J / 2], v[(J + K) / 2]);
+    return Shuffles<Sample>::low(halfAt<J>(v), halfAt<J + K>(v));
+}
+
+template <class Sample, int32_t K, int32_t... J>
+inline void outShuffleRound(__m128i* v, std::integer_sequence<int32_t, J...>) {
+    const __m128i shuffled[K] = {outShuffled<Sample, K, J>(v)...};
+    ((v[J] = shuffled[J]), ...);
+}
+
+template <class Sample, int32_t K, int32_t... J>
+inline void inShuffleRound(__m128i* v, std::integer_sequence<int32_t, J...>) {
+    const __m128i halves[2 * K] = {Shuffles<Sample>::evens(v[J])..., Shuffles<Sample>::odds(v[J])...};
+    ((v[J] = Shuffles<Sample>::pack(halves[2 * J], halves[2 * J + 1])), ...);
 }
 
 template <class Sample, int32_t K>
-void outShuffle(__m128i* v) {
-    __m128i shuffled[K];
-    for (int32_t j = 0; j < K; ++j) {
-        if (j % 2 == 1 && (j + K) % 2 == 1) {
-            shuffled[j] = Shuffles<Sample>::high(v[j / 2], v[(j + K) / 2]);
-        } else {
-            shuffled[j] = Shuffles<Sample>::low(halfAt(v, j), halfAt(v, j + K));
-        }
-    }
-    for (int32_t j = 0; j < K; ++j) v[j] = shuffled[j];
+inline void outShuffle(__m128i* v) {
+    outShuffleRound<Sample, K>(v, std::make_integer_sequence<int32_t, K>{});
 }
 
 template <class Sample, int32_t K>
-void inShuffle(__m128i* v) {
-    __m128i halves[2 * K];
-    for (int32_t j = 0; j < K; ++j) {
-        halves[j] = Shuffles<Sample>::evens(v[j]);
-        halves[K + j] = Shuffles<Sample>::odds(v[j]);
-    }
-    for (int32_t j = 0; j < K; ++j) v[j] = Shuffles<Sample>::pack(halves[2 * j], halves[2 * j + 1]);
+inline void inShuffle(__m128i* v) {
+    inShuffleRound<Sample, K>(v, std::make_integer_sequence<int32_t, K>{});
 }
 
 inline __m128i loadVector(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }

@@ -1,0 +1,227 @@
+// The filter pass measured: the fast pass against the reference pass, the
+// memory floor of the fast pass (load and store alone), OpenCV's medianBlur
+// on the same image, the vector kernels on one plane by instruction set, and
+// the peak memory of both passes. bench/summarize.py turns the JSON output
+// into ratios.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/benchImage.h"
+#include "entry/workMemory.h"
+#include "filter/fastRank.h"
+#include "filter/filterPass.h"
+#include "filter/interruptPoll.h"
+
+// No dialog is ever open here.
+bool pollPreviewInterrupt() { return false; }
+
+namespace {
+
+constexpr int32_t fullWidth = 4000;
+constexpr int32_t fullHeight = 3000;
+// The reference takes about a minute for one full Amount 3 pass; it is
+// measured on this crop, per sample.
+constexpr int32_t cropWidth = 320;
+constexpr int32_t cropHeight = 240;
+
+struct Layout {
+    const char* name;
+    int16_t imageMode;
+    int16_t planes;
+};
+
+const Layout layouts[] = {
+    {"Gray8", plugInModeGrayScale, 1},
+    {"RGB8", plugInModeRGBColor, 3},
+    {"Gray16", plugInModeGray16, 1},
+    {"RGB16", plugInModeRGB48, 3},
+};
+
+void setSampleCounters(benchmark::State& state, int32_t width, int32_t height, int32_t planes) {
+    const double samples = double(width) * height * planes;
+    state.counters["samples"] = samples;
+    state.counters["ns/sample"] = benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                                          benchmark::Counter::kInvert);
+    state.counters["ms/MP"] = benchmark::Counter(double(width) * height * 1e-6 * 1e-3,
+                                                 benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+
+void passBenchmark(benchmark::State& state, const Layout& layout, FilterParameters parameters, int32_t width,
+                   int32_t height, void (*pass)(Globals*)) {
+    BenchImage& image = const_cast<BenchImage&>(benchImage(layout.imageMode, layout.planes, width, height));
+    BenchHost host;
+    setUpBenchHost(host, image, parameters);
+    for (auto _ : state) {
+        pass(&host.globals);
+        benchmark::DoNotOptimize(image.out.data());
+        benchmark::ClobberMemory();
+    }
+    if (host.result != noErr) state.SkipWithError("the pass failed");
+    setSampleCounters(state, width, height, layout.planes);
+}
+
+void openCvBenchmark(benchmark::State& state, const Layout& layout, int32_t ksize) {
+    cv::setNumThreads(1);
+    const BenchImage& image = benchImage(layout.imageMode, layout.planes, fullWidth, fullHeight);
+    const int depth = image.bytesPerSample == 2 ? CV_16U : CV_8U;
+    const cv::Mat source(fullHeight, fullWidth, CV_MAKETYPE(depth, layout.planes),
+                         const_cast<uint8_t*>(image.in.data()));
+    cv::Mat destination(fullHeight, fullWidth, source.type());
+    for (auto _ : state) {
+        cv::medianBlur(source, destination, ksize);
+        benchmark::ClobberMemory();
+    }
+    setSampleCounters(state, fullWidth, fullHeight, layout.planes);
+}
+
+// One plane through the rank kernels of one instruction set.
+void planeBenchmark(benchmark::State& state, int32_t bytesPerSample, RankInstructionSet instructions,
+                    FilterParameters parameters) {
+    if (!rankInstructionSetAvailable(instructions)) {
+        state.SkipWithError("instruction set not available");
+        return;
+    }
+    const BenchImage& image =
+        benchImage(bytesPerSample == 2 ? plugInModeGray16 : plugInModeGrayScale, 1, fullWidth, fullHeight);
+    const KernelSettings kernel = areaKernelSettings(parameters, fullWidth, fullHeight);
+    const RankSettings settings = rankSettings(kernel, bytesPerSample);
+    const size_t planeBytes = size_t(fullWidth) * fullHeight * size_t(bytesPerSample);
+    std::vector<uint8_t> output(planeBytes);
+    size_t workBytes = 0;
+    rankWorkBytes(&workBytes, settings, fullWidth, bytesPerSample);
+    std::vector<uint8_t> work(workBytes + 1);
+    for (auto _ : state) {
+        RankPlaneJob job{};
+        job.bytesPerSample = bytesPerSample;
+        job.pixels = image.in.data();
+        job.rowBytes = int64_t(fullWidth) * bytesPerSample;
+        job.pixelSamples = 1;
+        job.output = output.data();
+        job.width = fullWidth;
+        job.height = fullHeight;
+        job.settings = settings;
+        job.instructions = instructions;
+        job.work = work.data();
+        startRankPlane(&job);
+        filterRankRows(&job, 0, fullHeight);
+        benchmark::ClobberMemory();
+    }
+    setSampleCounters(state, fullWidth, fullHeight, 1);
+}
+
+// Peak bytes in use during one pass, sampled at every progress call (the
+// pass holds all its buffers from before the first to after the last).
+size_t peakInUse = 0;
+size_t inUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+void sampleMemory(int32_t, int32_t) { peakInUse = std::max(peakInUse, inUse()); }
+
+void memoryBenchmark(benchmark::State& state, const Layout& layout, FilterParameters parameters, int32_t width,
+                     int32_t height, void (*pass)(Globals*)) {
+    BenchImage& image = const_cast<BenchImage&>(benchImage(layout.imageMode, layout.planes, width, height));
+    BenchHost host;
+    setUpBenchHost(host, image, parameters);
+    host.record.progressProc = sampleMemory;
+    size_t before = 0;
+    for (auto _ : state) {
+        before = inUse();
+        peakInUse = before;
+        pass(&host.globals);
+    }
+    const double pixels = double(width) * height;
+    state.counters["peak_MB"] = double(peakInUse - before) / 1e6;
+    // (filtered planes + 1) × width × height × 4 bytes, the float pass's planes.
+    state.counters["float_planes_MB"] = (layout.planes + 1) * pixels * 4 / 1e6;
+}
+
+std::string parameterName(FilterParameters p) {
+    return "a" + std::to_string(p.amount) + "/w" + std::to_string(p.weight) + "/t" + std::to_string(p.threshold);
+}
+
+void registerAll() {
+    std::vector<FilterParameters> grid;
+    for (int16_t amount : {1, 2, 3}) {
+        for (int16_t weight : {0, 50}) {
+            for (int16_t threshold : {255, 128}) grid.push_back(FilterParameters{amount, weight, threshold});
+        }
+    }
+    for (const Layout& layout : layouts) {
+        for (const FilterParameters& p : grid) {
+            benchmark::RegisterBenchmark(("fast/" + std::string(layout.name) + "/" + parameterName(p)).c_str(),
+                                         passBenchmark, layout, p, fullWidth, fullHeight, runFilterPass)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    for (const Layout& layout : layouts) {
+        // At Amount 0 every plane is its input: the pass only loads and stores.
+        benchmark::RegisterBenchmark(("floor/" + std::string(layout.name)).c_str(), passBenchmark, layout,
+                                     FilterParameters{0, 0, 255}, fullWidth, fullHeight, runFilterPass)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        const bool sixteen = isSixteenBitMode(layout.imageMode);
+        // OpenCV's medianBlur takes 16-bit images at ksize 3 and 5 only.
+        for (int32_t ksize : {3, 5, 7}) {
+            if (sixteen && ksize > 5) continue;
+            benchmark::RegisterBenchmark(
+                ("opencv/" + std::string(layout.name) + "/k" + std::to_string(ksize)).c_str(), openCvBenchmark,
+                layout, ksize)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    for (int32_t bytesPerSample : {1, 2}) {
+        for (RankInstructionSet s : {rankScalar, rankSse2, rankAvx2}) {
+            const char* isa = s == rankAvx2 ? "AVX2" : s == rankSse2 ? "SSE2" : "scalar";
+            for (const FilterParameters& p :
+                 {FilterParameters{1, 0, 255}, FilterParameters{2, 0, 255}, FilterParameters{3, 0, 255},
+                  FilterParameters{3, 50, 128}}) {
+                benchmark::RegisterBenchmark(("plane/" + std::string(bytesPerSample == 2 ? "16" : "8") + "/" + isa +
+                                              "/" + parameterName(p))
+                                                 .c_str(),
+                                             planeBenchmark, bytesPerSample, s, p)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
+        }
+    }
+    for (const Layout& layout : layouts) {
+        for (const FilterParameters& p : grid) {
+            benchmark::RegisterBenchmark(("reference/" + std::string(layout.name) + "/" + parameterName(p)).c_str(),
+                                         passBenchmark, layout, p, cropWidth, cropHeight, runReferenceFilterPass)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    for (const Layout& layout : layouts) {
+        const FilterParameters p{3, 50, 128};
+        benchmark::RegisterBenchmark(("memory/fast/" + std::string(layout.name)).c_str(), memoryBenchmark, layout, p,
+                                     fullWidth, fullHeight, runFilterPass)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("memory/reference/" + std::string(layout.name)).c_str(), memoryBenchmark,
+                                     layout, p, cropWidth, cropHeight, runReferenceFilterPass)
+            ->Iterations(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
