@@ -213,7 +213,9 @@ MessageBoxSeen messageBoxSeen(HWND box) {
     seen.warningIcon = icon != nullptr && icon == LoadIconA(nullptr, IDI_WARNING);
     seen.owned = GetWindow(box, GW_OWNER) != nullptr;
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (classOf(child) == "Button" && IsWindowVisible(child)) seen.buttons.push_back(GetDlgCtrlID(child));
+        // The box is not on the screen yet; the buttons it does not use are hidden.
+        const bool shown = (GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE) != 0;
+        if (classOf(child) == "Button" && shown) seen.buttons.push_back(GetDlgCtrlID(child));
     }
     return seen;
 }
@@ -251,6 +253,8 @@ void confirmDialogs() {
 }
 
 void scriptDialogs(const std::vector<DialogStep>* steps, DialogRecording* recording) {
+    // The host window watches the thread's dialogs and message boxes.
+    openHostWindow();
     driver = DriverState{Mode::script, steps, recording, 0, 0, false, driver.dialog, nullptr, driver.windowHook};
     *recording = DialogRecording{};
     observeProgress(onProgress);
