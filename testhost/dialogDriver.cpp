@@ -72,6 +72,7 @@ DialogSnapshot snapshotOf(HWND dialog) {
     if (snapshot.open) {
         snapshot.title = windowText(dialog);
         GetWindowRect(dialog, &snapshot.window);
+        ClientToScreen(dialog, &snapshot.clientOrigin);
         EnumChildWindows(dialog, snapshotControl, reinterpret_cast<LPARAM>(&snapshot));
         const HWND focus = GetFocus();
         if (focus != nullptr && GetParent(focus) == dialog) snapshot.focus = GetDlgCtrlID(focus);
@@ -163,9 +164,14 @@ void takeAction(HWND dialog, const DialogStep& step) {
         case DialogAction::postClose: PostMessageA(dialog, WM_CLOSE, 0, 0); break;
         case DialogAction::post: PostMessageA(dialog, UINT(step.value), step.wParam, step.lParam); break;
         case DialogAction::quit: PostQuitMessage(0); break;
-        case DialogAction::screenshot:
-            if (!saveWindowPng(dialog, step.text)) recordFault("could not save a screenshot to " + step.text);
+        case DialogAction::screenshot: {
+            WindowShot shot;
+            if (!captureWindow(dialog, &shot) || !saveWindowPng(shot, step.text)) {
+                recordFault("could not save a screenshot to " + step.text);
+            }
+            driver.recording->screenshots.push_back(shot);
             break;
+        }
         case DialogAction::look: break;
     }
 }

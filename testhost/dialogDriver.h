@@ -20,6 +20,7 @@
 
 #include "testhost/displayPixels.h"
 #include "testhost/hostSession.h"
+#include "testhost/windowShot.h"
 
 enum class DialogAction {
     // BM_CLICK on button `control`.
@@ -59,7 +60,7 @@ enum class DialogAction {
     // WM_QUIT posted to the thread.
     quit,
     // The dialog's window, frame and caption included, saved as a PNG file
-    // at `text`.
+    // at `text` and kept in the recording.
     screenshot,
     // Nothing but the snapshot every step records.
     look,
@@ -92,9 +93,11 @@ struct DialogSnapshot {
     std::map<int32_t, int32_t> positions;
     // Selection (start, end) of every edit field, by identifier.
     std::map<int32_t, std::pair<int32_t, int32_t>> selections;
-    // The dialog's window rectangle on the screen, and every control's in
-    // the dialog's client coordinates, by identifier.
+    // The dialog's window rectangle on the screen, where its client area
+    // begins there, and every control's rectangle in the dialog's client
+    // coordinates, by identifier.
     RECT window{};
+    POINT clientOrigin{};
     std::map<int32_t, RECT> rects;
     int32_t focus = 0;
     bool parametersStored = false;
@@ -125,6 +128,7 @@ struct DialogEvent {
 struct DialogRecording {
     std::vector<DialogEvent> events;
     std::vector<MessageBoxSeen> messageBoxes;
+    std::vector<WindowShot> screenshots;
     // Steps the script could not take as written, and why.
     std::vector<std::string> faults;
     // The dialog as it was when the script ran out.

@@ -43,8 +43,6 @@ bool captureWindow(HWND window, WindowShot* shot) {
     return captured;
 }
 
-bool saveWindowPng(HWND window, const std::string& path) {
-    WindowShot shot;
-    if (!captureWindow(window, &shot)) return false;
+bool saveWindowPng(const WindowShot& shot, const std::string& path) {
     return stbi_write_png(path.c_str(), shot.width, shot.height, 3, shot.pixels.data(), shot.width * 3) != 0;
 }

@@ -18,5 +18,5 @@ struct WindowShot {
 // False when the window cannot be read.
 bool captureWindow(HWND window, WindowShot* shot);
 
-// Captures the window and writes it; false when either fails.
-bool saveWindowPng(HWND window, const std::string& path);
+// The shot as an 8-bit RGB PNG file.
+bool saveWindowPng(const WindowShot& shot, const std::string& path);
