@@ -2,6 +2,8 @@
 
 #include "testhost/cli/pngDocument.h"
 #include "testhost/cli/scriptFiles.h"
+#include "testhost/dialogDriver.h"
+#include "testhost/displayPixels.h"
 #include "testhost/hostParameters.h"
 #include "testhost/hostRun.h"
 #include "testhost/pluginModule.h"
@@ -59,9 +61,18 @@ bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std
     storeParameters(session, StoredParameters{options.amount, options.weight, options.threshold});
     if (!prepareScriptFiles(options.replay, options.record, session, error)) return false;
 
-    const OSErr status = runModuleFilter(module, session, false);
+    if (options.dialog) {
+        // The dialog with its preview, for the person at the screen.
+        session.suites.displayPixels = hostDisplayPixels;
+        leaveDialogsToTheUser();
+    }
+    const OSErr status = runModuleFilter(module, session, options.dialog);
     if (status == hostModeRefused) {
         *error = pluginPath + " does not enable the image mode " + imageModeName(imageModeOfPng(png));
+        return false;
+    }
+    if (status == userCanceledErr && options.dialog) {
+        *error = "cancelled in the dialog; " + options.output + " was not written";
         return false;
     }
     if (status != noErr) {

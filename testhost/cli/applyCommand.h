@@ -1,5 +1,6 @@
-// soblen-host apply: a PNG file filtered by the plug-in, without its dialog,
-// with the parameters stored as if an earlier run had left them.
+// soblen-host apply: a PNG file filtered by the plug-in, with the parameters
+// stored as if an earlier run had left them; without its dialog, or with it
+// for a person to work.
 #pragma once
 
 #include <string>

@@ -7,7 +7,7 @@
 const char* const usageText =
     "usage: soblen-host apply [--amount 1..3] [--weight 0..100] [--threshold 0..255]\n"
     "                         [--rect top,left,bottom,right] [--plugin PATH]\n"
-    "                         [--replay FILE] [--record FILE] IN.png OUT.png\n"
+    "                         [--replay FILE] [--record FILE] [--dialog] IN.png OUT.png\n"
     "       soblen-host info [PATH]\n";
 
 namespace {
@@ -57,6 +57,10 @@ bool parseApplyOptions(const std::vector<std::string>& arguments, ApplyOptions* 
         const std::string& argument = arguments[i];
         if (argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
             files.push_back(argument);
+            continue;
+        }
+        if (argument == "--dialog") {
+            options->dialog = true;
             continue;
         }
         if (i + 1 == arguments.size()) {

@@ -1,7 +1,7 @@
 // The command line of soblen-host:
 //   soblen-host apply [--amount N] [--weight N] [--threshold N]
 //                     [--rect top,left,bottom,right] [--plugin PATH]
-//                     [--replay FILE] [--record FILE] IN.png OUT.png
+//                     [--replay FILE] [--record FILE] [--dialog] IN.png OUT.png
 //   soblen-host info [PATH]
 #pragma once
 
@@ -22,6 +22,9 @@ struct ApplyOptions {
     // values above), recorded at finish.
     std::string replay;
     std::string record;
+    // The plug-in's dialog shown for the person at the screen, who sets the
+    // values (starting from those above) and confirms or cancels.
+    bool dialog = false;
     std::string input;
     std::string output;
 };
