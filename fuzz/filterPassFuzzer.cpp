@@ -135,6 +135,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t refuseAt = takeByte(in) % 4 == 0 ? takeRange(in, 1, 12) : 0;
     const bool refusePersistently = takeBool(in);
 
+    if (std::getenv("SOBLEN_FUZZ_SHOW") != nullptr) {
+        std::fprintf(stderr,
+                     "mode %d, %d planes, %d x %d delivered, area (%d, %d, %d, %d), parameters %d %d %d, "
+                     "in rows %d columns %d, out rows %d columns %d, abort at %d, interrupt %d at %d, "
+                     "refuse %d%s\n",
+                     imageMode, planes, rows, columns, area.top, area.left, area.bottom, area.right,
+                     parameters.amount, parameters.weight, parameters.threshold, input.rowBytes, input.columnBytes,
+                     output.rowBytes, output.columnBytes, callbacks.abortAt, interrupt, interruptAt, refuseAt,
+                     refusePersistently ? " and later" : "");
+    }
     Pass pass;
     prepare(pass, record, area, parameters);
     pass.result = int16_t(-1234);

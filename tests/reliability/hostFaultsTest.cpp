@@ -12,6 +12,7 @@
 
 #include "scripting/scriptParameters.h"
 #include "testhost/descriptorSuites.h"
+#include "testhost/displayPixels.h"
 #include "testhost/handleSuite.h"
 #include "testhost/hostAdvanceState.h"
 #include "testhost/hostCallbacks.h"
@@ -108,6 +109,89 @@ TEST_F(HostFaults, AdvanceStateFailingAtStartEndsTheRunWithTheHostsError) {
             EXPECT_EQ(session.image.samples, original.samples);
             expectHostRunsAgain(session, FilterParameters{1, 0, 128});
         }
+    }
+}
+
+// While the dialog sets up its preview the host fails to deliver: the
+// dialog opens all the same, shows a cleared preview, and once confirmed
+// the run asks again and filters.
+struct SetUpFailure {
+    const char* name;
+    DocumentLayout layout;
+    // advanceState calls of the dialog's set-up: one more for the layer's
+    // transparency.
+    int32_t setUpCalls;
+    bool answerNoErr;
+};
+
+int32_t advanceCallsInStart = 0;
+const SetUpFailure* setUpFailure = nullptr;
+
+OSErr failingWhileSettingUp() {
+    if (++advanceCallsInStart > setUpFailure->setUpCalls) return hostAdvanceState();
+    if (!setUpFailure->answerNoErr) return hostParamErr;
+    const OSErr delivered = hostAdvanceState();
+    FilterRecord& record = activeSession()->record;
+    record.inData = nullptr;
+    record.outData = nullptr;
+    record.maskData = nullptr;
+    return delivered;
+}
+
+// The layer's transparency kept apart from the three planes handed to the
+// filter, so that the preview takes a copy of it.
+HostSession separateTransparencySession(uint32_t seed) {
+    HostSession session = faultySession(rgbTransparent, seed);
+    session.settings.planes = rgbTransparent.layerPlanes;
+    session.settings.filterCase = filterCaseProtectedTransparencyNoSelection;
+    return session;
+}
+
+TEST_F(HostFaults, AdvanceStateFailingInTheDialogsSetUpLeavesAnEmptyPreview) {
+    const SetUpFailure cases[] = {
+        {"Gray, an error", gray, 1, false},
+        {"Gray, nothing delivered", gray, 1, true},
+        {"RGB with its transparency apart, an error", rgbTransparent, 2, false},
+        {"RGB with its transparency apart, nothing delivered", rgbTransparent, 2, true},
+    };
+    for (const SetUpFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool apart = c.layout.transparencyMask != 0;
+        HostSession delivering = apart ? separateTransparencySession(15) : faultySession(c.layout, 15);
+        ASSERT_EQ(runFilter(delivering, true), noErr);
+
+        HostSession session = apart ? separateTransparencySession(15) : faultySession(c.layout, 15);
+        session.suites.displayPixels = hostDisplayPixels;
+        DisplayedPixels shown;
+        recordDisplayedPixels(&shown);
+        setUpFailure = &c;
+        advanceCallsInStart = 0;
+        beforeCall = [](int16_t selector, FilterRecord* record) {
+            if (selector == filterSelectorStart) record->advanceState = failingWhileSettingUp;
+        };
+        EXPECT_EQ(runFilter(session, true), noErr);
+        recordDisplayedPixels(nullptr);
+        EXPECT_EQ(advanceCallsInStart, c.setUpCalls + 1);
+        EXPECT_EQ(session.image.samples, delivering.image.samples) << "filtered otherwise than for a host that delivers";
+        ASSERT_GT(shown.calls, 0) << "the dialog painted no preview";
+        EXPECT_EQ(shown.pixels, std::vector<uint8_t>(shown.pixels.size(), 0)) << "a preview of data never delivered";
+    }
+}
+
+// The dialog paints through the host's displayPixels when there is one, and
+// works just the same without.
+TEST_F(HostFaults, WithoutDisplayPixelsTheDialogStillWorks) {
+    for (bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "displayPixels offered" : "no displayPixels");
+        HostSession session = faultySession(rgbTransparent, 16);
+        session.suites.displayPixels = offered ? hostDisplayPixels : nullptr;
+        DisplayedPixels shown;
+        recordDisplayedPixels(&shown);
+        const HostImage expected = expectedResult(session, FilterParameters{1, 0, 128});
+        EXPECT_EQ(runFilter(session, true), noErr);
+        recordDisplayedPixels(nullptr);
+        EXPECT_EQ(session.image.samples, expected.samples);
+        EXPECT_EQ(shown.calls > 0, offered);
     }
 }
 

@@ -24,12 +24,15 @@ struct Layout {
     int32_t planes;
     int16_t layerPlanes;
     int16_t transparencyMask;
+    // The planes handed to the filter, when not all of them: the layer's
+    // transparency kept apart, which the preview copies.
+    int16_t handed;
 };
 
 const Layout layouts[] = {
-    {"Gray", plugInModeGrayScale, 1, 0, 0},
-    {"RGB48 with transparency", plugInModeRGB48, 4, 3, 1},
-    {"RGB with transparency", plugInModeRGBColor, 4, 3, 1},
+    {"Gray", plugInModeGrayScale, 1, 0, 0, -1},
+    {"RGB48 with transparency", plugInModeRGB48, 4, 3, 1, -1},
+    {"RGB with its transparency apart", plugInModeRGBColor, 4, 3, 1, 3},
 };
 
 constexpr int32_t hostIdOther = 0;
@@ -106,6 +109,10 @@ HostSession newSession(const Layout& layout, const HostCase& host) {
     session.settings.layerPlanes = layout.layerPlanes;
     session.settings.transparencyMask = layout.transparencyMask;
     if (layout.transparencyMask != 0) session.settings.filterCase = filterCaseEditableTransparencyNoSelection;
+    if (layout.handed >= 0) {
+        session.settings.planes = layout.handed;
+        session.settings.filterCase = filterCaseProtectedTransparencyNoSelection;
+    }
     if (host.suites) offerHostSuites(session);
     return session;
 }
@@ -238,6 +245,14 @@ TEST(RunAllocationFaults, EveryRefusalEndsInTheDocumentedResultWithNothingLeaked
             resetHostDescriptors();
             const Baseline baseline = baselineRun(layout, host);
             ASSERT_GT(baseline.requests, 0);
+            // The dialog's preview buffers and filtered render are among the
+            // requests swept.
+            const bool dialogShown = host.askForParameters;
+            for (const SelectorSpan& span : baseline.spans) {
+                if (span.selector == filterSelectorStart) {
+                    EXPECT_EQ(span.last >= span.first, dialogShown);
+                }
+            }
             for (int32_t n = 1; n <= baseline.requests; ++n) {
                 for (bool persistent : {false, true}) {
                     const Refusal refusal{n, persistent};
