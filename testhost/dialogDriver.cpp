@@ -235,6 +235,13 @@ void answerMessageBox(HWND box) {
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
+// A box without owner made by this thread. Activation can also hand over
+// from another program's window, and that one is not ours to answer.
+bool isOwnMessageBox(HWND window) {
+    return classOf(window) == dialogClass && GetWindow(window, GW_OWNER) == nullptr &&
+           GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+}
+
 LRESULT CALLBACK watchWindows(int code, WPARAM wParam, LPARAM lParam) {
     const auto window = reinterpret_cast<HWND>(wParam);
     if (code == HCBT_CREATEWND && classOf(window) == dialogClass) {
@@ -244,8 +251,7 @@ LRESULT CALLBACK watchWindows(int code, WPARAM wParam, LPARAM lParam) {
         }
     } else if (code == HCBT_DESTROYWND && window == driver.dialog) {
         driver.dialog = nullptr;
-    } else if (code == HCBT_ACTIVATE && driver.mode != Mode::user && classOf(window) == dialogClass &&
-               GetWindow(window, GW_OWNER) == nullptr) {
+    } else if (code == HCBT_ACTIVATE && driver.mode != Mode::user && isOwnMessageBox(window)) {
         answerMessageBox(window);
     }
     return CallNextHookEx(driver.windowHook, code, wParam, lParam);

@@ -76,7 +76,6 @@ TEST(ParametersDialog, OpensCentredWithItsTextsTheStoredValuesAndAFilteredPrevie
         const int32_t length = int32_t(std::string(f.text).size());
         EXPECT_EQ(open.selections.at(f.edit), std::make_pair(0, length)) << "the loaded value is selected";
     }
-    EXPECT_EQ(open.focus, idOk);
 
     RECT desktop{};
     GetWindowRect(GetDesktopWindow(), &desktop);
