@@ -186,7 +186,7 @@ void registerAll() {
             const char* isa = s == rankAvx2 ? "AVX2" : s == rankSse2 ? "SSE2" : "scalar";
             for (const FilterParameters& p :
                  {FilterParameters{1, 0, 255}, FilterParameters{2, 0, 255}, FilterParameters{3, 0, 255},
-                  FilterParameters{3, 50, 128}}) {
+                  FilterParameters{3, 0, 128}, FilterParameters{3, 50, 255}, FilterParameters{3, 50, 128}}) {
                 benchmark::RegisterBenchmark(("plane/" + std::string(bytesPerSample == 2 ? "16" : "8") + "/" + isa +
                                               "/" + parameterName(p))
                                                  .c_str(),

@@ -78,7 +78,7 @@ def main():
         print("%-7s " % layout + "; ".join(cells))
     print("\nOne plane of 4000 x 3000 by instruction set (ms)")
     for depth in ("8", "16"):
-        for p in ("a1/w0/t255", "a2/w0/t255", "a3/w0/t255", "a3/w50/t128"):
+        for p in ("a1/w0/t255", "a2/w0/t255", "a3/w0/t255", "a3/w0/t128", "a3/w50/t255", "a3/w50/t128"):
             row = [ms.get("plane/%s/%s/%s" % (depth, isa, p)) for isa in ("scalar", "SSE2", "AVX2")]
             print("%2s-bit %-12s " % (depth, p) + " ".join("%8s" % ("%.1f" % v if v else "-") for v in row)
                   + "   (scalar, SSE2, AVX2)")

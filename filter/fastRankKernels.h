@@ -42,10 +42,33 @@ struct ColumnSort {
     static constexpr RankNetwork value = columnSortNetwork(Size);
 };
 
-template <int Size, int FirstRank, int LastRank>
+template <int Size, int FirstRank, int LastRank, int OtherFirst = 0, int OtherLast = -1>
 struct WindowRanks {
-    static constexpr RankNetwork value = windowRankNetwork(Size, FirstRank, LastRank);
+    static constexpr RankNetwork value = windowRankNetwork(Size, FirstRank, LastRank, OtherFirst, OtherLast);
 };
+
+// Copy counts 1 .. area - 1 fall into buckets of neighbouring counts, each
+// with its networks pruned to the ranks that its counts can read.
+template <int Radius>
+struct CopyBuckets {
+    static constexpr int area = (2 * Radius + 1) * (2 * Radius + 1);
+    static constexpr int count = Radius == 1 ? 1 : Radius == 2 ? 2 : 4;
+    static constexpr int span = (area - 1 + count - 1) / count;
+    static constexpr int lowest(int bucket) { return 1 + bucket * span; }
+    static constexpr int highest(int bucket) { return (bucket + 1) * span < area - 1 ? (bucket + 1) * span : area - 1; }
+    static int of(int32_t copies) { return (copies - 1) / span; }
+};
+
+template <class F, int... B>
+[[gnu::always_inline]] inline void inBucketSteps(int32_t bucket, F& f, std::integer_sequence<int, B...>) {
+    ((bucket == B ? (f(std::integral_constant<int, B>{}), 0) : 0), ...);
+}
+
+// f(integral_constant<int, b>) for the bucket b of copies (1 or more).
+template <int Radius, class F>
+[[gnu::always_inline]] inline void inCopyBucket(int32_t copies, F&& f) {
+    inBucketSteps(CopyBuckets<Radius>::of(copies), f, std::make_integer_sequence<int, CopyBuckets<Radius>::count>{});
+}
 
 template <class Lanes>
 struct NetworkRows {
@@ -167,20 +190,36 @@ void middleRankRow(const NetworkRows<Lanes>& rows, typename Lanes::Sample* out, 
     for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
         typename Lanes::Vector w[area];
         loadWindow<Lanes, Radius>(rows, x, w);
-        runNetwork<Lanes, Network>(w);
-        storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(w[Network::value.rankWire[area / 2]]));
+        if constexpr (Radius == 1) {
+            // Of three sorted columns: the middle of the largest low, the
+            // middle of the middles and the smallest high, in 12 steps where
+            // the pruned merge takes 20.
+            const auto middle = [](auto a, auto b, auto c) {
+                return Lanes::upper(Lanes::lower(a, b), Lanes::lower(Lanes::upper(a, b), c));
+            };
+            const auto largestLow = Lanes::upper(Lanes::upper(w[0], w[3]), w[6]);
+            const auto smallestHigh = Lanes::lower(Lanes::lower(w[2], w[5]), w[8]);
+            const auto result = middle(largestLow, middle(w[1], w[4], w[7]), smallestHigh);
+            storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(result));
+        } else {
+            runNetwork<Lanes, Network>(w);
+            storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(w[Network::value.rankWire[area / 2]]));
+        }
     }
 }
 
 // Full windows, every sample admitted, 0 < copies < area: A is the area, so
-// both ranks are the same for every output.
-template <class Lanes, int Radius>
+// both ranks, (area - c) / 2 and (area + c) / 2, are the same for every output.
+template <class Lanes, int Radius, int Bucket>
 void rankPairRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
                  int32_t copies, int32_t xBegin, int32_t xEnd) {
     using Vector = typename Lanes::Vector;
+    using Buckets = CopyBuckets<Radius>;
     constexpr int size = 2 * Radius + 1;
     constexpr int area = size * size;
-    using Network = WindowRanks<size, 0, area - 1>;
+    constexpr int fewest = Buckets::lowest(Bucket);
+    constexpr int most = Buckets::highest(Bucket);
+    using Network = WindowRanks<size, (area - most) / 2, (area - fewest) / 2, (area + fewest) / 2, (area + most) / 2>;
     const int32_t lowWire = Network::value.rankWire[(area - copies) / 2];
     const int32_t highWire = Network::value.rankWire[(area + copies) / 2];
     for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
@@ -192,15 +231,45 @@ void rankPairRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
     }
 }
 
-// Any windows: A from the column counts, both ranks chosen lane by lane.
-template <class Lanes, int Radius, bool Weighted>
-void anyRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
-                int32_t copies, int32_t xBegin, int32_t xEnd) {
+// Any windows: A from the column counts, the ranks chosen lane by lane.
+// Without copies k = A / 2 is at most area / 2.
+template <class Lanes, int Radius>
+void middleOfAdmittedRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre,
+                         typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
     using Vector = typename Lanes::Vector;
     constexpr int size = 2 * Radius + 1;
     constexpr int area = size * size;
-    // Without copies k = A / 2 is at most area / 2; with them every rank may be read.
-    using Network = WindowRanks<size, 0, Weighted ? area - 1 : area / 2>;
+    using Network = WindowRanks<size, 0, area / 2>;
+    constexpr const uint8_t* rankWire = Network::value.rankWire;
+    for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
+        Vector w[area];
+        const Vector admitted = windowCount<Lanes, Radius>(rows, x);
+        loadWindow<Lanes, Radius>(rows, x, w);
+        runNetwork<Lanes, Network>(w);
+        const Vector k = Lanes::halve(admitted);
+        Vector result = w[rankWire[0]];
+        unrolled<area / 2>([&](auto i) {
+            result = Lanes::raiseIf(Lanes::greater(k, Lanes::splat(i)), w[rankWire[i + 1]], result);
+        });
+        result = Lanes::choose(Lanes::equal(admitted, Lanes::splat(0)), Lanes::load(centre + x), result);
+        storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(result));
+    }
+}
+
+// With copies c of a bucket: k = (A + c) / 2 lies in c / 2 .. (area + c) / 2
+// and k - c at most (area - c) / 2; s[k] and s[k - c] over those ranks only.
+template <class Lanes, int Radius, int Bucket>
+void weightedRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre,
+                     typename Lanes::Sample* out, int32_t copies, int32_t xBegin, int32_t xEnd) {
+    using Vector = typename Lanes::Vector;
+    using Buckets = CopyBuckets<Radius>;
+    constexpr int size = 2 * Radius + 1;
+    constexpr int area = size * size;
+    constexpr int fewest = Buckets::lowest(Bucket);
+    constexpr int highFirst = fewest / 2;
+    constexpr int highLast = (area + Buckets::highest(Bucket)) / 2;
+    constexpr int lowLast = (area - fewest) / 2;
+    using Network = WindowRanks<size, 0, highLast>;
     constexpr const uint8_t* rankWire = Network::value.rankWire;
     const Vector copyCount = Lanes::splat(copies);
     for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
@@ -208,31 +277,19 @@ void anyRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* ce
         const Vector admitted = windowCount<Lanes, Radius>(rows, x);
         loadWindow<Lanes, Radius>(rows, x, w);
         runNetwork<Lanes, Network>(w);
+        const Vector k = Lanes::halve(Lanes::add(admitted, copyCount));
+        const Vector kLow = Lanes::sub(k, copyCount);
+        Vector high = w[rankWire[highFirst]];
+        unrolled<highLast - highFirst>([&](auto i) {
+            high = Lanes::raiseIf(Lanes::greater(k, Lanes::splat(highFirst + i)), w[rankWire[highFirst + i + 1]], high);
+        });
+        // From the bottom when k - c is negative.
+        Vector low = Lanes::splat(Lanes::bottomValue);
+        unrolled<lowLast + 1>([&](auto i) {
+            low = Lanes::raiseIf(Lanes::greater(kLow, Lanes::splat(i - 1)), w[rankWire[i]], low);
+        });
         const Vector v = Lanes::load(centre + x);
-        Vector result;
-        if constexpr (Weighted) {
-            const Vector k = Lanes::halve(Lanes::add(admitted, copyCount));
-            const Vector kLow = Lanes::sub(k, copyCount);
-            // s[k] over every rank k can reach; s[k - c] over ranks up to
-            // (area - 1) / 2, from the bottom when k - c is negative.
-            Vector high = w[rankWire[0]];
-            unrolled<area - 1>([&](auto i) {
-                high = Lanes::raiseIf(Lanes::greater(k, Lanes::splat(i)), w[rankWire[i + 1]], high);
-            });
-            Vector low = Lanes::splat(Lanes::bottomValue);
-            unrolled<area / 2 + 1>([&](auto i) {
-                low = Lanes::raiseIf(Lanes::greater(kLow, Lanes::splat(i - 1)), w[rankWire[i]], low);
-            });
-            result = Lanes::lower(Lanes::upper(v, low), high);
-        } else {
-            const Vector k = Lanes::halve(admitted);
-            result = w[rankWire[0]];
-            unrolled<area / 2>([&](auto i) {
-                result = Lanes::raiseIf(Lanes::greater(k, Lanes::splat(i)), w[rankWire[i + 1]], result);
-            });
-            result = Lanes::choose(Lanes::equal(admitted, Lanes::splat(0)), v, result);
-        }
-        storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(result));
+        storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(Lanes::lower(Lanes::upper(v, low), high)));
     }
 }
 
@@ -240,10 +297,12 @@ template <class Lanes, int Radius>
 void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
                  int32_t copies, int32_t xBegin, int32_t xEnd) {
     if (copies == 0) {
-        anyRankRow<Lanes, Radius, false>(rows, centre, out, copies, xBegin, xEnd);
-    } else {
-        anyRankRow<Lanes, Radius, true>(rows, centre, out, copies, xBegin, xEnd);
+        middleOfAdmittedRow<Lanes, Radius>(rows, centre, out, xBegin, xEnd);
+        return;
     }
+    inCopyBucket<Radius>(copies, [&](auto bucket) {
+        weightedRankRow<Lanes, Radius, decltype(bucket)::value>(rows, centre, out, copies, xBegin, xEnd);
+    });
 }
 
 // Counts for windows that every sample is admitted to: the rows inside the
@@ -310,7 +369,9 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
         if (copies == 0) {
             middleRankRow<Lanes, Radius>(rows, out, 0, width);
         } else {
-            rankPairRow<Lanes, Radius>(rows, centre, out, copies, 0, width);
+            inCopyBucket<Radius>(copies, [&](auto bucket) {
+                rankPairRow<Lanes, Radius, decltype(bucket)::value>(rows, centre, out, copies, 0, width);
+            });
         }
         anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, Radius);
         anyRankSpan<Lanes, Radius>(rows, centre, out, copies, width - Radius, width);

@@ -97,11 +97,14 @@ constexpr void setRanks(RankNetwork& network, const WireList& order) {
     for (int32_t i = 0; i < order.count; ++i) network.rankWire[i] = order.wires[i];
 }
 
-// Drops the steps whose results no read rank depends on, and marks which
-// half of each remaining step is needed.
-constexpr RankNetwork pruneToRanks(const RankNetwork& full, int32_t firstRank, int32_t lastRank) {
+// Drops the steps whose results no read rank (firstRank .. lastRank, and
+// otherFirst .. otherLast) depends on, and marks which half of each remaining
+// step is needed.
+constexpr RankNetwork pruneToRanks(const RankNetwork& full, int32_t firstRank, int32_t lastRank, int32_t otherFirst,
+                                   int32_t otherLast) {
     bool live[maxNetworkWires] = {};
     for (int32_t r = firstRank; r <= lastRank; ++r) live[full.rankWire[r]] = true;
+    for (int32_t r = otherFirst; r <= otherLast; ++r) live[full.rankWire[r]] = true;
     NetworkStep kept[maxNetworkSteps] = {};
     int32_t keptCount = 0;
     for (int32_t s = full.stepCount - 1; s >= 0; --s) {
@@ -128,12 +131,13 @@ constexpr RankNetwork columnSortNetwork(int32_t size) {
 }
 
 // A window of size × size wires, column j on wires j × size .. j × size +
-// size - 1, each column already sorted; the ranks firstRank .. lastRank of
-// the whole window.
-constexpr RankNetwork windowRankNetwork(int32_t size, int32_t firstRank, int32_t lastRank) {
+// size - 1, each column already sorted; the ranks firstRank .. lastRank (and
+// otherFirst .. otherLast, if any) of the whole window.
+constexpr RankNetwork windowRankNetwork(int32_t size, int32_t firstRank, int32_t lastRank, int32_t otherFirst = 0,
+                                        int32_t otherLast = -1) {
     RankNetwork network{};
     setRanks(network, mergeColumns(network, 0, size, size));
-    return pruneToRanks(network, firstRank, lastRank);
+    return pruneToRanks(network, firstRank, lastRank, otherFirst, otherLast);
 }
 
 // Written out in the kernel that runs them, so that wires can stay in registers.

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them: natively the fast pass against the
-# reference pass, the load-and-store floor and OpenCV's medianBlur, one run
-# with repetitions, summarised as ratios; then the 32-bit module's whole pass
-# through our host under Wine. Arguments go to passBenchmark (for example
-# --benchmark_filter=fast/RGB8).
+# reference pass, the load-and-store floor and OpenCV's medianBlur, in one
+# run with repetitions, summarised as ratios; then the 32-bit module's whole
+# pass through our host under Wine. Arguments go to passBenchmark (for
+# example --benchmark_filter=fast/RGB8).
+#
+# The native run is made twice: as the allocator comes (every pass's buffers
+# are fresh pages from the system, as in a host), and with glibc told to keep
+# freed memory, so that the figures also show the passes without the cost of
+# first touching their pages (OpenCV writes into a destination made once).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs=$(nproc)
@@ -13,11 +18,17 @@ mkdir -p "$out"
 cmake --preset native -B build/bench -DCMAKE_BUILD_TYPE=Release -DSOBLEN_BENCHMARKS=ON -DSOBLEN_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs" --target passBenchmark
 grep -m1 'model name' /proc/cpuinfo || true
-build/bench/bench/passBenchmark --benchmark_repetitions="${REPETITIONS:-3}" \
-  --benchmark_out="$out/passBenchmark.json" --benchmark_out_format=json "$@"
-python3 bench/summarize.py "$out/passBenchmark.json" | tee "$out/summary.txt"
+for allocator in fresh kept; do
+  tunables=""
+  [ "$allocator" = kept ] && tunables="glibc.malloc.mmap_threshold=2147483647:glibc.malloc.trim_threshold=4294967295"
+  GLIBC_TUNABLES=$tunables build/bench/bench/passBenchmark --benchmark_repetitions="${REPETITIONS:-3}" \
+    --benchmark_out="$out/passBenchmark-$allocator.json" --benchmark_out_format=json "$@" >/dev/null
+  echo "== buffers from a $allocator allocator"
+  python3 bench/summarize.py "$out/passBenchmark-$allocator.json" | tee "$out/summary-$allocator.txt"
+done
 
 export DISPLAY=${DISPLAY:-:99}
 cmake --preset win32 -B build/bench-win32 -DSOBLEN_BENCHMARKS=ON -DSOBLEN_TESTS=OFF >/dev/null
 cmake --build build/bench-win32 -j "$jobs" --target Soblen moduleTiming
+echo "== the 32-bit module under Wine"
 scripts/wine-run.sh build/bench-win32/bench/moduleTiming.exe build/bench-win32/Soblen.8bf | tee "$out/module.txt"

@@ -291,4 +291,38 @@ TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
     }
 }
 
+// Every copy count below the window area at every network radius, with
+// every sample admitted and with some left out: each copy count's networks,
+// pruned to the ranks that count reads, give the reference's result.
+TEST(FastRank, EveryCopyCountEqualsTheReferenceKernel) {
+    const Area area{40, 12};
+    for (int32_t bytesPerSample : {1, 2}) {
+        for (const Image& image : testImages(bytesPerSample, area.width * area.height, 5)) {
+            if (image.name != "few values" && image.name != "random up to full scale" && image.name != "random") {
+                continue;
+            }
+            for (int16_t amount : {1, 2, 3}) {
+                const int32_t windowSize = 2 * amount + 1;
+                for (int32_t copies = 1; copies < windowSize * windowSize; ++copies) {
+                    for (int16_t threshold : {255, 128}) {
+                        KernelSettings kernel =
+                            areaKernelSettings(FilterParameters{amount, 0, threshold}, area.width, area.height);
+                        kernel.centreCopies = copies;
+                        const std::vector<uint32_t> expected = referenceResult(image, area, kernel);
+                        for (RankInstructionSet instructions : availableInstructionSets()) {
+                            RankMethod method = rankUnchanged;
+                            const std::vector<uint32_t> actual =
+                                fastResult(image, area, layouts[0], rankSettings(kernel, bytesPerSample),
+                                           instructions, &method);
+                            ASSERT_EQ(actual, expected)
+                                << image.name << " " << 8 * bytesPerSample << "-bit amount " << amount << " copies "
+                                << copies << " threshold " << threshold << " " << instructionName(instructions);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
