@@ -18,13 +18,13 @@ mkdir -p "$out"
 cmake --preset native -B build/bench -DCMAKE_BUILD_TYPE=Release -DSOBLEN_BENCHMARKS=ON -DSOBLEN_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs" --target passBenchmark
 grep -m1 'model name' /proc/cpuinfo || true
-for allocator in fresh kept; do
+for allocator in "just mapped" kept; do
   tunables=""
   [ "$allocator" = kept ] && tunables="glibc.malloc.mmap_threshold=2147483647:glibc.malloc.trim_threshold=4294967295"
   GLIBC_TUNABLES=$tunables build/bench/bench/passBenchmark --benchmark_repetitions="${REPETITIONS:-3}" \
-    --benchmark_out="$out/passBenchmark-$allocator.json" --benchmark_out_format=json "$@" >/dev/null
-  echo "== buffers from a $allocator allocator"
-  python3 bench/summarize.py "$out/passBenchmark-$allocator.json" | tee "$out/summary-$allocator.txt"
+    --benchmark_out="$out/passBenchmark-${allocator// /-}.json" --benchmark_out_format=json "$@" >/dev/null
+  echo "== pass buffers in pages the allocator has $allocator"
+  python3 bench/summarize.py "$out/passBenchmark-${allocator// /-}.json" | tee "$out/summary-${allocator// /-}.txt"
 done
 
 export DISPLAY=${DISPLAY:-:99}
