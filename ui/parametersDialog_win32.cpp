@@ -86,8 +86,10 @@ void cancelEnd(HWND dialog, INT_PTR code) {
     EndDialog(dialog, code);
 }
 
-// An end while a render runs waits for the render: the render is told to
-// stop, and the same message comes back once it has unwound.
+// An end frees the buffers a render works in, so while one is on the stack
+// (even below a nested render that has set previewState back to idle) the
+// end waits: the render is told to stop, and the same message comes back
+// once it has unwound.
 bool postponedWhileRendering(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!previewRenderRunning()) return false;
     previewState = previewCancel;

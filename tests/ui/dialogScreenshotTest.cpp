@@ -76,9 +76,9 @@ void expectFrameShowsTheLastPaint(const DialogRun& run, size_t shot, int32_t ste
     ASSERT_LE(top + height, screen.height);
     int32_t wrong = 0;
     for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width * 3; ++x) {
-            wrong += screen.pixels[(size_t(top + y) * screen.width + left) * 3 + x] != drawn[(size_t(y) * width) * 3 + x];
-        }
+        const uint8_t* onScreen = &screen.pixels[(size_t(top + y) * screen.width + left) * 3];
+        const uint8_t* byHost = &drawn[size_t(y) * width * 3];
+        for (int32_t x = 0; x < width * 3; ++x) wrong += onScreen[x] != byHost[x];
     }
     EXPECT_EQ(wrong, 0) << "screenshot " << shot;
 }

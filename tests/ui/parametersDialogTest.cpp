@@ -30,7 +30,9 @@ StoredParameters stored(const HostSession& session) {
     return values;
 }
 
-FilterParameters filterParameters(const StoredParameters& p) { return FilterParameters{p.amount, p.weight, p.threshold}; }
+FilterParameters filterParameters(const StoredParameters& p) {
+    return FilterParameters{p.amount, p.weight, p.threshold};
+}
 
 PreviewView viewOf(const DisplayedPixels& shown, int16_t zoomLevel, const HostImage& image) {
     return PreviewView{shown.map.bounds.right, shown.map.bounds.bottom, zoomLevel, double(image.rows / 2),
@@ -260,10 +262,10 @@ TEST(ParametersDialog, ZoomButtonsShowAQuickThenAFilteredPreviewAtTheNewLevel) {
         const std::vector<DisplayedPixels> paints = paintsIn(events);
         ASSERT_EQ(paints.size(), 2u) << "the quick picture, then the filtered one";
         const PreviewView view = viewOf(paints[0], z.level, document);
+        const std::vector<uint8_t> filtered =
+            expectedFilteredPicture(document, wholeImage(document), view, FilterParameters{2, 0, 255});
         EXPECT_EQ(differences(paints[0].pixels, expectedPicture(document, view)), 0);
-        EXPECT_EQ(differences(paints[1].pixels,
-                              expectedFilteredPicture(document, wholeImage(document), view, FilterParameters{2, 0, 255})),
-                  0);
+        EXPECT_EQ(differences(paints[1].pixels, filtered), 0);
     }
 }
 

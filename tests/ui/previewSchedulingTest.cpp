@@ -57,6 +57,10 @@ struct Scheduling : testing::Test {
     std::vector<uint8_t> filtered(const PreviewView& v, int16_t threshold) const {
         return expectedFilteredPicture(document, Rect{0, 0, rows, columns}, v, FilterParameters{3, 0, threshold});
     }
+    // What the filtering run leaves with Amount 3 and this Threshold.
+    HostImage filteredDocument(int16_t threshold) const {
+        return filteredByReferenceKernel(document, Rect{0, 0, rows, columns}, FilterParameters{3, 0, threshold});
+    }
     StoredParameters stored() const {
         StoredParameters values{};
         EXPECT_TRUE(storedParameters(session, &values));
@@ -128,8 +132,7 @@ TEST_F(Scheduling, AChangeStopsTheRunningRenderAndOneRenderWithTheLatestValueFol
     EXPECT_EQ(differences(paints[0].pixels, expectedPicture(document, view(paints[0]))), 0);
     EXPECT_EQ(differences(paints[1].pixels, filtered(view(paints[1]), 200)), 0);
     EXPECT_EQ(stored().threshold, 200);
-    EXPECT_EQ(session.image.samples,
-              filteredByReferenceKernel(document, Rect{0, 0, rows, columns}, FilterParameters{3, 0, 200}).samples);
+    EXPECT_EQ(session.image.samples, filteredDocument(200).samples);
 }
 
 TEST_F(Scheduling, AZoomStepDuringARenderGivesAQuickThenAFilteredRenderAtTheNewLevel) {
@@ -180,8 +183,7 @@ TEST_F(Scheduling, AnEndDuringARenderWaitsForTheRenderToStopAndNothingRendersAft
         EXPECT_TRUE(progressIn(after).empty()) << "a render ran after the end";
         if (e.status == noErr) {
             EXPECT_EQ(stored().threshold, 100);
-            EXPECT_EQ(session.image.samples,
-                      filteredByReferenceKernel(document, Rect{0, 0, rows, columns}, FilterParameters{3, 0, 100}).samples);
+            EXPECT_EQ(session.image.samples, filteredDocument(100).samples);
         } else {
             EXPECT_EQ(stored().threshold, 255) << "restored";
             EXPECT_EQ(session.image.samples, document.samples);
@@ -228,8 +230,8 @@ TEST_F(Scheduling, APressAndReleaseWaitingTogetherStopTheRenderAndOneFilteredRen
     const DialogRun run =
         runWithDialog(session, withRenderRunning({during(tap(50, 50), midPass), look(), click(idOk)}));
     ASSERT_EQ(run.status, noErr);
-    EXPECT_TRUE(
-        sameCalls(progressIn(eventsBetween(run.recording, renderStarter, firstStep)), slice(wholePass(run), 0, midPass)));
+    const std::vector<ProgressCall> stopped = progressIn(eventsBetween(run.recording, renderStarter, firstStep));
+    EXPECT_TRUE(sameCalls(stopped, slice(wholePass(run), 0, midPass)));
     const std::vector<DialogEvent> events = eventsBetween(run.recording, firstStep, firstStep + 1);
     EXPECT_EQ(startedPasses(events), 1);
     EXPECT_EQ(completedPasses(events), 1);
@@ -260,7 +262,8 @@ TEST_F(Scheduling, APressWhileNothingRendersLeavesLaterRequestsAlone) {
         EXPECT_EQ(completedPasses(events), 1);
     }
     MSG note;
-    EXPECT_TRUE(PeekMessageA(&note, nullptr, hostNote, hostNote, PM_REMOVE)) << "the filtering run took the host's message";
+    EXPECT_TRUE(PeekMessageA(&note, nullptr, hostNote, hostNote, PM_REMOVE))
+        << "the filtering run took the host's message";
 }
 
 // A render can start while the button is held, from a typed value; a drag
@@ -315,8 +318,7 @@ TEST_F(Scheduling, AnEndAfterANestedRenderStillWaitsForTheOuterRender) {
     ASSERT_EQ(run.status, noErr);
     EXPECT_TRUE(sameCalls(progressIn(eventsBetween(run.recording, firstStep, firstStep + 1)), wholePass(run)));
     EXPECT_TRUE(progressIn(eventsBetween(run.recording, firstStep + 1, -1)).empty()) << "the outer render went on";
-    EXPECT_EQ(session.image.samples,
-              filteredByReferenceKernel(document, Rect{0, 0, rows, columns}, FilterParameters{3, 0, 100}).samples);
+    EXPECT_EQ(session.image.samples, filteredDocument(100).samples);
 }
 
 TEST_F(Scheduling, AQuitDuringARenderStopsItAndEndsTheDialogAsCancelled) {

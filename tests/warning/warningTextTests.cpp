@@ -45,7 +45,8 @@ TEST(SubstitutePlaceholders, ReplacesCaretDigitsZeroToTwoOnly) {
     };
     for (const auto& c : cases) {
         Text text = textOf(c.text);
-        substitutePlaceholders(text.bytes, nullptr, c.replacement1 != nullptr ? c.replacement1->bytes : nullptr, nullptr);
+        const uint8_t* replacement1 = c.replacement1 != nullptr ? c.replacement1->bytes : nullptr;
+        substitutePlaceholders(text.bytes, nullptr, replacement1, nullptr);
         EXPECT_EQ(stringOf(text), c.expected) << c.name;
         EXPECT_TRUE(terminated(text)) << c.name;
     }
