@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the project's Wine prefix: no window manager integration (each hidden
 # window would otherwise stall under Xvfb), the Japanese dialog font mapped
-# to an installed one, and a persistent wineserver for fast starts.
+# to an installed one, the font of the caption buttons in place, and a
+# persistent wineserver for fast starts.
 set -e
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export WINEPREFIX=${WINEPREFIX:-$here/../build/wineprefix}
