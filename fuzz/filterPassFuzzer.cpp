@@ -6,7 +6,8 @@
 // allocations. The delivered buffers have exactly their size. The pass must
 // never write its input, must write nothing unless it completes, only the
 // area's samples of its planes when it does, and exactly what the reference
-// pass over floats writes.
+// pass over floats writes; its kernels must agree whichever instruction set
+// runs them.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,54 @@ void prepare(Pass& pass, const FilterRecord& record, const Rect& area, const Fil
     pass.globals.result = &pass.result;
     pass.globals.filterRecord = &pass.record;
     pass.globals.filterArea = area;
+}
+
+// The pass uses the machine's best instruction set; every other one the
+// machine has must filter each plane of the area to the same samples, and
+// an output buffer of exactly the plane's size is enough for each.
+void checkInstructionSets(Pass& pass, int32_t sampleSize) {
+    const Rect& area = pass.globals.filterArea;
+    const int32_t width = area.right - area.left;
+    const int32_t height = area.bottom - area.top;
+    const int32_t planeCount = std::min<int32_t>(pass.record.planes, maxFilteredPlanes);
+    const RankSettings settings = rankSettings(areaKernelSettings(pass.parameters, width, height), sampleSize);
+    size_t workBytes = 0;
+    check(rankWorkBytes(&workBytes, settings, width, sampleSize));
+    const size_t planeBytes = size_t(width) * size_t(height) * size_t(sampleSize);
+    std::vector<std::vector<uint8_t>> planes(size_t(planeCount), std::vector<uint8_t>(planeBytes, 0));
+    void* planePointers[maxFilteredPlanes] = {};
+    for (int32_t p = 0; p < planeCount; ++p) planePointers[p] = planes[size_t(p)].data();
+    loadSamplePlanes(&pass.globals, sampleSize, planeCount, planePointers);
+    std::vector<uint8_t> work(workBytes);
+    for (const std::vector<uint8_t>& plane : planes) {
+        std::vector<uint8_t> first;
+        for (RankInstructionSet set : {rankScalar, rankSse2, rankAvx2}) {
+            if (!rankInstructionSetAvailable(set)) continue;
+            std::vector<uint8_t> output(planeBytes);
+            RankPlaneJob job{};
+            job.bytesPerSample = sampleSize;
+            job.pixels = plane.data();
+            job.rowBytes = int64_t(width) * sampleSize;
+            job.pixelSamples = 1;
+            job.plane = 0;
+            job.output = output.data();
+            job.width = width;
+            job.height = height;
+            job.settings = settings;
+            job.instructions = set;
+            job.work = work.data();
+            if (startRankPlane(&job) == rankUnchanged) {
+                output = plane;
+            } else {
+                filterRankRows(&job, 0, height);
+            }
+            if (first.empty()) {
+                first = output;
+            } else {
+                check(output == first);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -211,6 +260,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     prepare(reference, referenceRecord, area, parameters);
     runReferenceFilterPass(&reference.globals);
     check(reference.result == noErr);
+    if (std::getenv("SOBLEN_FUZZ_SHOW") != nullptr) {
+        for (size_t i = 0; i < output.block.size(); ++i) {
+            if (referenceOutput.block[i] != output.block[i]) {
+                std::fprintf(stderr, "byte %zu: %d, the reference %d\n", i, output.block[i], referenceOutput.block[i]);
+            }
+        }
+    }
     check(referenceOutput.block == output.block);
+    checkInstructionSets(reference, sampleSize);
     return 0;
 }
