@@ -64,7 +64,8 @@ double timedRun(HostSession& session, StoredParameters parameters) {
 int main(int argc, char** argv) {
     PluginModule module;
     if (argc < 2 || !loadPluginModule(&module, argv[1])) {
-        std::fprintf(stderr, "moduleTiming: cannot load the module: %s\n", argc < 2 ? "no path given" : module.error.c_str());
+        std::fprintf(stderr, "moduleTiming: cannot load the module: %s\n",
+                     argc < 2 ? "no path given" : module.error.c_str());
         return 1;
     }
     struct Layout {
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
     const StoredParameters cases[] = {{1, 0, 255}, {2, 0, 255}, {3, 0, 255}, {3, 50, 128}};
     std::printf("%-8s %-14s %10s %12s\n", "layout", "parameters", "ms", "ns/sample");
     for (const Layout& layout : layouts) {
-        HostSession session = makeHostSession(module.entry, noisyImage(layout.planes, layout.bytesPerSample), layout.mode);
+        HostSession session =
+            makeHostSession(module.entry, noisyImage(layout.planes, layout.bytesPerSample), layout.mode);
         for (const StoredParameters& p : cases) {
             double best = -1.0;
             for (int32_t run = 0; run < 3; ++run) {

@@ -6,11 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <cstdint>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
@@ -48,11 +47,11 @@ const Layout layouts[] = {
 void setSampleCounters(benchmark::State& state, int32_t width, int32_t height, int32_t planes) {
     const double samples = double(width) * height * planes;
     state.counters["samples"] = samples;
-    state.counters["ns/sample"] = benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                                          benchmark::Counter::kInvert);
-    state.counters["ms/MP"] = benchmark::Counter(double(width) * height * 1e-6 * 1e-3,
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+    state.counters["ns/sample"] =
+        benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ms/MP"] =
+        benchmark::Counter(double(width) * height * 1e-6 * 1e-3,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void passBenchmark(benchmark::State& state, const Layout& layout, FilterParameters parameters, int32_t width,
@@ -174,9 +173,8 @@ void registerAll() {
         // OpenCV's medianBlur takes 16-bit images at ksize 3 and 5 only.
         for (int32_t ksize : {3, 5, 7}) {
             if (sixteen && ksize > 5) continue;
-            benchmark::RegisterBenchmark(
-                ("opencv/" + std::string(layout.name) + "/k" + std::to_string(ksize)).c_str(), openCvBenchmark,
-                layout, ksize)
+            benchmark::RegisterBenchmark(("opencv/" + std::string(layout.name) + "/k" + std::to_string(ksize)).c_str(),
+                                         openCvBenchmark, layout, ksize)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
@@ -187,10 +185,10 @@ void registerAll() {
             for (const FilterParameters& p :
                  {FilterParameters{1, 0, 255}, FilterParameters{2, 0, 255}, FilterParameters{3, 0, 255},
                   FilterParameters{3, 0, 128}, FilterParameters{3, 50, 255}, FilterParameters{3, 50, 128}}) {
-                benchmark::RegisterBenchmark(("plane/" + std::string(bytesPerSample == 2 ? "16" : "8") + "/" + isa +
-                                              "/" + parameterName(p))
-                                                 .c_str(),
-                                             planeBenchmark, bytesPerSample, s, p)
+                benchmark::RegisterBenchmark(
+                    ("plane/" + std::string(bytesPerSample == 2 ? "16" : "8") + "/" + isa + "/" + parameterName(p))
+                        .c_str(),
+                    planeBenchmark, bytesPerSample, s, p)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
             }
@@ -209,8 +207,8 @@ void registerAll() {
         benchmark::RegisterBenchmark(("memory/fast/" + std::string(layout.name)).c_str(), memoryBenchmark, layout, p,
                                      fullWidth, fullHeight, runFilterPass)
             ->Iterations(1);
-        benchmark::RegisterBenchmark(("memory/reference/" + std::string(layout.name)).c_str(), memoryBenchmark,
-                                     layout, p, cropWidth, cropHeight, runReferenceFilterPass)
+        benchmark::RegisterBenchmark(("memory/reference/" + std::string(layout.name)).c_str(), memoryBenchmark, layout,
+                                     p, cropWidth, cropHeight, runReferenceFilterPass)
             ->Iterations(1);
     }
 }

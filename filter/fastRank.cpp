@@ -21,7 +21,8 @@ int32_t admissionBound(float thresholdLevel, int32_t bytesPerSample) {
     // The maps are increasing, so the admitted values are the first ones.
     int32_t admitted = 0;
     if (bytesPerSample == 2) {
-        for (uint32_t v = 0; v < uint32_t(sixteenBitLevels); ++v) admitted += thresholdLevel >= sixteenBitSampleFloat(v);
+        for (uint32_t v = 0; v < uint32_t(sixteenBitLevels); ++v)
+            admitted += thresholdLevel >= sixteenBitSampleFloat(v);
     } else {
         for (uint32_t v = 0; v < uint32_t(eightBitLevels); ++v) admitted += thresholdLevel >= eightBitSampleFloat(v);
     }
@@ -126,7 +127,8 @@ void filterRankRows(RankPlaneJob* job, int32_t firstRow, int32_t endRow) {
         default:
             if (job->output == job->pixels && job->pixelSamples == 1) return;
             for (int32_t y = firstRow; y < endRow; ++y) {
-                readPlaneRow(*job, y, static_cast<uint8_t*>(job->output) + int64_t(y) * job->width * job->bytesPerSample);
+                readPlaneRow(*job, y,
+                             static_cast<uint8_t*>(job->output) + int64_t(y) * job->width * job->bytesPerSample);
             }
             return;
     }

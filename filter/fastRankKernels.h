@@ -155,9 +155,8 @@ void sortColumns(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
 template <class Lanes, int Radius>
 [[gnu::always_inline]] inline void loadWindow(const NetworkRows<Lanes>& rows, int32_t x, typename Lanes::Vector* w) {
     constexpr int size = 2 * Radius + 1;
-    unrolled<size>([&](auto j) {
-        unrolled<size>([&](auto i) { w[j * size + i] = Lanes::load(rows.sorted[i] + x + j); });
-    });
+    unrolled<size>(
+        [&](auto j) { unrolled<size>([&](auto i) { w[j * size + i] = Lanes::load(rows.sorted[i] + x + j); }); });
 }
 
 // The admitted samples of the windows of outputs x .. x + lanes - 1.
@@ -227,7 +226,8 @@ void rankPairRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
         loadWindow<Lanes, Radius>(rows, x, w);
         runNetwork<Lanes, Network>(w);
         const Vector v = Lanes::load(centre + x);
-        storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(Lanes::lower(Lanes::upper(v, w[lowWire]), w[highWire])));
+        storeOutputs<Lanes>(out, x, rows.width,
+                            Lanes::toSamples(Lanes::lower(Lanes::upper(v, w[lowWire]), w[highWire])));
     }
 }
 
@@ -248,9 +248,8 @@ void middleOfAdmittedRow(const NetworkRows<Lanes>& rows, const typename Lanes::S
         runNetwork<Lanes, Network>(w);
         const Vector k = Lanes::halve(admitted);
         Vector result = w[rankWire[0]];
-        unrolled<area / 2>([&](auto i) {
-            result = Lanes::raiseIf(Lanes::greater(k, Lanes::splat(i)), w[rankWire[i + 1]], result);
-        });
+        unrolled<area / 2>(
+            [&](auto i) { result = Lanes::raiseIf(Lanes::greater(k, Lanes::splat(i)), w[rankWire[i + 1]], result); });
         result = Lanes::choose(Lanes::equal(admitted, Lanes::splat(0)), Lanes::load(centre + x), result);
         storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(result));
     }
@@ -259,8 +258,8 @@ void middleOfAdmittedRow(const NetworkRows<Lanes>& rows, const typename Lanes::S
 // With copies c of a bucket: k = (A + c) / 2 lies in c / 2 .. (area + c) / 2
 // and k - c at most (area - c) / 2; s[k] and s[k - c] over those ranks only.
 template <class Lanes, int Radius, int Bucket>
-void weightedRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre,
-                     typename Lanes::Sample* out, int32_t copies, int32_t xBegin, int32_t xEnd) {
+void weightedRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
+                     int32_t copies, int32_t xBegin, int32_t xEnd) {
     using Vector = typename Lanes::Vector;
     using Buckets = CopyBuckets<Radius>;
     constexpr int size = 2 * Radius + 1;
@@ -285,9 +284,8 @@ void weightedRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sampl
         });
         // From the bottom when k - c is negative.
         Vector low = Lanes::splat(Lanes::bottomValue);
-        unrolled<lowLast + 1>([&](auto i) {
-            low = Lanes::raiseIf(Lanes::greater(kLow, Lanes::splat(i - 1)), w[rankWire[i]], low);
-        });
+        unrolled<lowLast + 1>(
+            [&](auto i) { low = Lanes::raiseIf(Lanes::greater(kLow, Lanes::splat(i - 1)), w[rankWire[i]], low); });
         const Vector v = Lanes::load(centre + x);
         storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(Lanes::lower(Lanes::upper(v, low), high)));
     }

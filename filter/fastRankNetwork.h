@@ -151,8 +151,8 @@ template <class Lanes, uint8_t Low, uint8_t High, uint8_t Keep>
 
 template <class Lanes, class Network, size_t... S>
 [[gnu::always_inline]] inline void runSteps(typename Lanes::Vector* wires, std::index_sequence<S...>) {
-    (runStep<Lanes, Network::value.steps[S].lowWire, Network::value.steps[S].highWire,
-             Network::value.steps[S].keep>(wires),
+    (runStep<Lanes, Network::value.steps[S].lowWire, Network::value.steps[S].highWire, Network::value.steps[S].keep>(
+         wires),
      ...);
 }
 

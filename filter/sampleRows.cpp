@@ -51,8 +51,8 @@ void splitAllSamples(const uint8_t* pixels, int32_t pixelSamples, int32_t planeC
 }
 
 template <class Sample>
-void joinSamples(const Sample* const* rows, int32_t planeCount, int32_t pixelSamples, uint8_t* pixels,
-                 int32_t first, int32_t width) {
+void joinSamples(const Sample* const* rows, int32_t planeCount, int32_t pixelSamples, uint8_t* pixels, int32_t first,
+                 int32_t width) {
     const int64_t step = int64_t(pixelSamples) * int64_t(sizeof(Sample));
     for (int32_t p = 0; p < planeCount; ++p) {
         uint8_t* sample = pixels + first * step + int64_t(p) * int64_t(sizeof(Sample));
@@ -150,7 +150,8 @@ int32_t splitVectors(const uint8_t* pixels, int32_t plane, Sample* out, int32_t 
     int32_t x = 0;
     for (; x + lanes <= width; x += lanes) {
         __m128i v[K];
-        for (int32_t j = 0; j < K; ++j) v[j] = loadVector(pixels + (int64_t(x) * K + j * lanes) * int64_t(sizeof(Sample)));
+        for (int32_t j = 0; j < K; ++j)
+            v[j] = loadVector(pixels + (int64_t(x) * K + j * lanes) * int64_t(sizeof(Sample)));
         if constexpr (K > 1) {
             for (int32_t r = 0; r < Shuffles<Sample>::rounds; ++r) outShuffle<Sample, K>(v);
         }
@@ -167,7 +168,8 @@ int32_t splitAllVectors(const uint8_t* pixels, int32_t planeCount, Sample* const
     int32_t x = 0;
     for (; x + lanes <= width; x += lanes) {
         __m128i v[K];
-        for (int32_t j = 0; j < K; ++j) v[j] = loadVector(pixels + (int64_t(x) * K + j * lanes) * int64_t(sizeof(Sample)));
+        for (int32_t j = 0; j < K; ++j)
+            v[j] = loadVector(pixels + (int64_t(x) * K + j * lanes) * int64_t(sizeof(Sample)));
         if constexpr (K > 1) {
             for (int32_t r = 0; r < Shuffles<Sample>::rounds; ++r) outShuffle<Sample, K>(v);
         }
@@ -186,7 +188,8 @@ int32_t joinVectors(const Sample* const* rows, uint8_t* pixels, int32_t width) {
         if constexpr (K > 1) {
             for (int32_t r = 0; r < Shuffles<Sample>::rounds; ++r) inShuffle<Sample, K>(v);
         }
-        for (int32_t j = 0; j < K; ++j) storeVector(pixels + (int64_t(x) * K + j * lanes) * int64_t(sizeof(Sample)), v[j]);
+        for (int32_t j = 0; j < K; ++j)
+            storeVector(pixels + (int64_t(x) * K + j * lanes) * int64_t(sizeof(Sample)), v[j]);
     }
     return x;
 }
@@ -195,11 +198,16 @@ template <class Sample>
 int32_t splitRowVectors(const uint8_t* pixels, int32_t pixelSamples, int32_t plane, Sample* out, int32_t width,
                         uint32_t* largest) {
     switch (pixelSamples) {
-        case 1: return splitVectors<Sample, 1>(pixels, plane, out, width, largest);
-        case 2: return splitVectors<Sample, 2>(pixels, plane, out, width, largest);
-        case 3: return splitVectors<Sample, 3>(pixels, plane, out, width, largest);
-        case 4: return splitVectors<Sample, 4>(pixels, plane, out, width, largest);
-        default: return 0;
+        case 1:
+            return splitVectors<Sample, 1>(pixels, plane, out, width, largest);
+        case 2:
+            return splitVectors<Sample, 2>(pixels, plane, out, width, largest);
+        case 3:
+            return splitVectors<Sample, 3>(pixels, plane, out, width, largest);
+        case 4:
+            return splitVectors<Sample, 4>(pixels, plane, out, width, largest);
+        default:
+            return 0;
     }
 }
 
@@ -207,11 +215,16 @@ template <class Sample>
 int32_t splitAllRowVectors(const uint8_t* pixels, int32_t pixelSamples, int32_t planeCount, Sample* const* rows,
                            int32_t width) {
     switch (pixelSamples) {
-        case 1: return splitAllVectors<Sample, 1>(pixels, planeCount, rows, width);
-        case 2: return splitAllVectors<Sample, 2>(pixels, planeCount, rows, width);
-        case 3: return splitAllVectors<Sample, 3>(pixels, planeCount, rows, width);
-        case 4: return splitAllVectors<Sample, 4>(pixels, planeCount, rows, width);
-        default: return 0;
+        case 1:
+            return splitAllVectors<Sample, 1>(pixels, planeCount, rows, width);
+        case 2:
+            return splitAllVectors<Sample, 2>(pixels, planeCount, rows, width);
+        case 3:
+            return splitAllVectors<Sample, 3>(pixels, planeCount, rows, width);
+        case 4:
+            return splitAllVectors<Sample, 4>(pixels, planeCount, rows, width);
+        default:
+            return 0;
     }
 }
 
@@ -220,11 +233,16 @@ int32_t joinRowVectors(const Sample* const* rows, int32_t planeCount, int32_t pi
                        int32_t width) {
     if (planeCount != pixelSamples) return 0;
     switch (pixelSamples) {
-        case 1: return joinVectors<Sample, 1>(rows, pixels, width);
-        case 2: return joinVectors<Sample, 2>(rows, pixels, width);
-        case 3: return joinVectors<Sample, 3>(rows, pixels, width);
-        case 4: return joinVectors<Sample, 4>(rows, pixels, width);
-        default: return 0;
+        case 1:
+            return joinVectors<Sample, 1>(rows, pixels, width);
+        case 2:
+            return joinVectors<Sample, 2>(rows, pixels, width);
+        case 3:
+            return joinVectors<Sample, 3>(rows, pixels, width);
+        case 4:
+            return joinVectors<Sample, 4>(rows, pixels, width);
+        default:
+            return 0;
     }
 }
 

@@ -67,8 +67,12 @@ PassOutcome runPass(const PassCase& c, void (*pass)(Globals*)) {
     }
     pass(&host.globals);
     previewState = previewIdle;
-    return PassOutcome{host.result,        host.out,         hostLog.progress,
-                       hostLog.abortCalls, interruptPollCalls(), host.record.inColumnBytes,
+    return PassOutcome{host.result,
+                       host.out,
+                       hostLog.progress,
+                       hostLog.abortCalls,
+                       interruptPollCalls(),
+                       host.record.inColumnBytes,
                        host.record.outColumnBytes};
 }
 

@@ -96,7 +96,7 @@ std::vector<Image> testImages(int32_t bytesPerSample, int32_t count, uint32_t se
     images.push_back(make("constant", [&](int32_t) { return sixteen ? 32768u : 255u; }));
     images.push_back(make("two values", [&](int32_t) {
         return std::uniform_int_distribution<uint32_t>(0, 1)(random) != 0 ? (sixteen ? 40000u : 200u)
-                                                                           : (sixteen ? 5000u : 40u);
+                                                                          : (sixteen ? 5000u : 40u);
     }));
     images.push_back(make("above most thresholds", uniform(sixteen ? 40000 : 250, sixteen ? 65535 : 255)));
     if (sixteen) {
@@ -156,7 +156,7 @@ struct Layout {
     bool inPlace;
 };
 
-const Layout layouts[] = {{1, 0, 0, true}, {3, 1, 5, false}, {4, 3, 0, false},
+const Layout layouts[] = {{1, 0, 0, true},  {3, 1, 5, false}, {4, 3, 0, false},
                           {2, 0, 3, false}, {1, 0, 0, false}, {5, 4, 1, false}};
 
 // The fast result, the plane read from interleaved pixels whose other
@@ -216,9 +216,7 @@ std::vector<uint32_t> fastResult(const Image& image, const Area& area, const Lay
     return fastResultOf<uint8_t>(image, area, layout, settings, instructions, method);
 }
 
-const char* instructionName(RankInstructionSet s) {
-    return s == rankAvx2 ? "AVX2" : s == rankSse2 ? "SSE2" : "scalar";
-}
+const char* instructionName(RankInstructionSet s) { return s == rankAvx2 ? "AVX2" : s == rankSse2 ? "SSE2" : "scalar"; }
 
 TEST(FastRank, EverySampleEqualsTheReferenceKernel) {
     const std::vector<FilterParameters> grid = parameterGrid();
@@ -248,8 +246,8 @@ TEST(FastRank, EverySampleEqualsTheReferenceKernel) {
                                 << image.name << " " << 8 * bytesPerSample << "-bit, area " << area.width << "x"
                                 << area.height << ", amount " << p.amount << " weight " << p.weight << " threshold "
                                 << p.threshold << ", " << instructionName(instructions) << " method " << method
-                                << ", plane " << layout.plane << " of " << layout.pixelSamples
-                                << ", sample " << i % size_t(area.width) << "," << i / size_t(area.width);
+                                << ", plane " << layout.plane << " of " << layout.pixelSamples << ", sample "
+                                << i % size_t(area.width) << "," << i / size_t(area.width);
                         }
                     }
                 }
@@ -277,9 +275,8 @@ TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
                         const std::vector<uint32_t> expected = referenceResult(image, area, kernel);
                         for (RankInstructionSet instructions : availableInstructionSets()) {
                             RankMethod method = rankUnchanged;
-                            const std::vector<uint32_t> actual =
-                                fastResult(image, area, layouts[1], rankSettings(kernel, bytesPerSample),
-                                           instructions, &method);
+                            const std::vector<uint32_t> actual = fastResult(
+                                image, area, layouts[1], rankSettings(kernel, bytesPerSample), instructions, &method);
                             ASSERT_EQ(actual, expected)
                                 << image.name << " " << 8 * bytesPerSample << "-bit amount " << amount << " weight "
                                 << weight << " threshold " << threshold << " " << instructionName(instructions);
@@ -311,9 +308,8 @@ TEST(FastRank, EveryCopyCountEqualsTheReferenceKernel) {
                         const std::vector<uint32_t> expected = referenceResult(image, area, kernel);
                         for (RankInstructionSet instructions : availableInstructionSets()) {
                             RankMethod method = rankUnchanged;
-                            const std::vector<uint32_t> actual =
-                                fastResult(image, area, layouts[0], rankSettings(kernel, bytesPerSample),
-                                           instructions, &method);
+                            const std::vector<uint32_t> actual = fastResult(
+                                image, area, layouts[0], rankSettings(kernel, bytesPerSample), instructions, &method);
                             ASSERT_EQ(actual, expected)
                                 << image.name << " " << 8 * bytesPerSample << "-bit amount " << amount << " copies "
                                 << copies << " threshold " << threshold << " " << instructionName(instructions);
