@@ -9,26 +9,28 @@
 # are fresh pages from the system, as in a host), and with glibc told to keep
 # freed memory, so that the figures also show the passes without the cost of
 # first touching their pages (OpenCV writes into a destination made once).
+# BENCH_BUILD names the build directories (default build/bench).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs=$(nproc)
-out=build/bench-results
+build=${BENCH_BUILD:-build/bench}
+out=$build-results
 mkdir -p "$out"
 
-cmake --preset native -B build/bench -DCMAKE_BUILD_TYPE=Release -DSOBLEN_BENCHMARKS=ON -DSOBLEN_TESTS=OFF >/dev/null
-cmake --build build/bench -j "$jobs" --target passBenchmark
+cmake --preset native -B "$build" -DCMAKE_BUILD_TYPE=Release -DSOBLEN_BENCHMARKS=ON -DSOBLEN_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target passBenchmark
 grep -m1 'model name' /proc/cpuinfo || true
 for allocator in "just mapped" kept; do
   tunables=""
   [ "$allocator" = kept ] && tunables="glibc.malloc.mmap_threshold=2147483647:glibc.malloc.trim_threshold=4294967295"
-  GLIBC_TUNABLES=$tunables build/bench/bench/passBenchmark --benchmark_repetitions="${REPETITIONS:-3}" \
+  GLIBC_TUNABLES=$tunables "$build/bench/passBenchmark" --benchmark_repetitions="${REPETITIONS:-3}" \
     --benchmark_out="$out/passBenchmark-${allocator// /-}.json" --benchmark_out_format=json "$@" >/dev/null
   echo "== pass buffers in pages the allocator has $allocator"
   python3 bench/summarize.py "$out/passBenchmark-${allocator// /-}.json" | tee "$out/summary-${allocator// /-}.txt"
 done
 
 export DISPLAY=${DISPLAY:-:99}
-cmake --preset win32 -B build/bench-win32 -DSOBLEN_BENCHMARKS=ON -DSOBLEN_TESTS=OFF >/dev/null
-cmake --build build/bench-win32 -j "$jobs" --target Soblen moduleTiming
+cmake --preset win32 -B "$build-win32" -DSOBLEN_BENCHMARKS=ON -DSOBLEN_TESTS=OFF >/dev/null
+cmake --build "$build-win32" -j "$jobs" --target Soblen moduleTiming
 echo "== the 32-bit module under Wine"
-scripts/wine-run.sh build/bench-win32/bench/moduleTiming.exe build/bench-win32/Soblen.8bf | tee "$out/module.txt"
+scripts/wine-run.sh "$build-win32/bench/moduleTiming.exe" "$build-win32/Soblen.8bf" | tee "$out/module.txt"
