@@ -19,7 +19,7 @@ build=${SOBLEN_FUZZ_BUILD_DIR:-build/fuzz}
 targets=(filterPass scriptReader renderer warningText)
 
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 if [ "${1:-}" = "--seeds" ]; then
   for target in "${targets[@]}"; do
