@@ -135,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.imagePlanes = takeRange(in, 0, 10);
     r.planes = int16_t(state.imagePlanes);
     const int32_t largest = state.imagePlanes <= 4 ? 200 : 48;
-    r.imageSize = Point{int16_t(takeRange(in, 1, largest)), int16_t(takeRange(in, 1, largest))};
+    // An empty image too: the host may open the dialog on one.
+    r.imageSize = Point{int16_t(takeRange(in, 0, largest)), int16_t(takeRange(in, 0, largest))};
     const int16_t rows = r.imageSize.v;
     const int16_t columns = r.imageSize.h;
     state.extraRowBytes = takeRange(in, 0, 7);
