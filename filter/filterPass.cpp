@@ -285,7 +285,8 @@ bool filterSamplePlanes(Globals* globals, void** planes, void** spare, int32_t p
             if (firstRow == 0) {
                 job.pixels = static_cast<const uint8_t*>(planes[p]);
                 job.output = spare != nullptr ? *spare : planes[p];
-                startRankPlane(&job);
+                // An unchanged plane stays where it is.
+                if (startRankPlane(&job) == rankUnchanged) job.output = planes[p];
             }
             filterRankRows(&job, firstRow, endRow);
         },

@@ -5,10 +5,12 @@
 # pass through our host under Wine. Arguments go to passBenchmark (for
 # example --benchmark_filter=fast/RGB8).
 #
-# The native run is made twice: as the allocator comes (every pass's buffers
-# are fresh pages from the system, as in a host), and with glibc told to keep
-# freed memory, so that the figures also show the passes without the cost of
-# first touching their pages (OpenCV writes into a destination made once).
+# The native run is made twice, with glibc's allocator set two ways: every
+# large block mapped afresh and given back when freed, so that each pass pays
+# for first touching its pages as in a host that returns them; and every
+# freed block kept, so that no pass does (OpenCV writes into a destination
+# made once). Left to itself, glibc moves between the two as blocks come and
+# go, and the figures would depend on the order the benchmarks run in.
 # BENCH_BUILD names the build directories (default build/bench).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -20,13 +22,13 @@ mkdir -p "$out"
 cmake --preset native -B "$build" -DCMAKE_BUILD_TYPE=Release -DSOBLEN_BENCHMARKS=ON -DSOBLEN_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target passBenchmark
 grep -m1 'model name' /proc/cpuinfo || true
-for allocator in "just mapped" kept; do
-  tunables=""
+for allocator in mapped kept; do
+  tunables="glibc.malloc.mmap_threshold=131072"
   [ "$allocator" = kept ] && tunables="glibc.malloc.mmap_threshold=2147483647:glibc.malloc.trim_threshold=4294967295"
   GLIBC_TUNABLES=$tunables "$build/bench/passBenchmark" --benchmark_repetitions="${REPETITIONS:-3}" \
-    --benchmark_out="$out/passBenchmark-${allocator// /-}.json" --benchmark_out_format=json "$@" >/dev/null
+    --benchmark_out="$out/passBenchmark-$allocator.json" --benchmark_out_format=json "$@" >/dev/null
   echo "== pass buffers in pages the allocator has $allocator"
-  python3 bench/summarize.py "$out/passBenchmark-${allocator// /-}.json" | tee "$out/summary-${allocator// /-}.txt"
+  python3 bench/summarize.py "$out/passBenchmark-$allocator.json" | tee "$out/summary-$allocator.txt"
 done
 
 export DISPLAY=${DISPLAY:-:99}

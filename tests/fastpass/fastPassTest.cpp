@@ -92,6 +92,7 @@ TEST(FastPass, MatchesTheReferencePassInEveryObservableWay) {
         {"one column", plugInModeGray16, 1, 10, 30, {0, 6, 30, 7}, {1, 0, 255}, 0, false, false},
         {"large radius", plugInModeGrayScale, 1, 25, 22, {0, 0, 22, 25}, {9, 10, 200}, 0, false, false},
         {"unchanged", plugInModeRGBColor, 3, 20, 20, {0, 0, 20, 20}, {2, 100, 128}, 0, false, false},
+        {"unchanged, large radius", plugInModeGray16, 2, 20, 20, {0, 0, 20, 20}, {9, 100, 128}, 0, false, false},
         {"abort at a row check", plugInModeRGBColor, 3, 12, 450, {0, 0, 450, 12}, {1, 0, 255}, 7, false, false},
         {"abort after the last plane", plugInModeGray16, 1, 9, 401, {0, 0, 401, 9}, {2, 0, 128}, 4, false, false},
         {"poll at a plane start", plugInModeRGB48, 3, 10, 220, {0, 0, 220, 10}, {1, 0, 255}, 3, true, false},
