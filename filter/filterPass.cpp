@@ -266,14 +266,14 @@ void storeSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCo
     }
 }
 
+bool samplePlanesReadInput(const FilterRecord* record) { return record->planes == 1; }
+
 bool filterSamplePlanes(Globals* globals, void** planes, void** spare, int32_t planeCount, int32_t width,
                         int32_t height, const RankSettings& settings, void* work) {
     const FilterRecord* record = globals->filterRecord;
+    const bool readsInput = samplePlanesReadInput(record);
     RankPlaneJob job{};
     job.bytesPerSample = bytesPerSampleOf(record);
-    job.rowBytes = int64_t(width) * job.bytesPerSample;
-    job.pixelSamples = 1;
-    job.plane = 0;
     job.width = width;
     job.height = height;
     job.settings = settings;
@@ -283,10 +283,20 @@ bool filterSamplePlanes(Globals* globals, void** planes, void** spare, int32_t p
         record, planeCount, height,
         [&](int32_t p, int32_t firstRow, int32_t endRow) {
             if (firstRow == 0) {
-                job.pixels = static_cast<const uint8_t*>(planes[p]);
-                job.output = spare != nullptr ? *spare : planes[p];
+                if (readsInput) {
+                    job.pixels = static_cast<const uint8_t*>(record->inData) +
+                                 areaRowOffset(globals->filterArea, record->inRowBytes, record->inColumnBytes, 0);
+                    job.rowBytes = record->inRowBytes;
+                    job.output = planes[p];
+                } else {
+                    job.pixels = static_cast<const uint8_t*>(planes[p]);
+                    job.rowBytes = int64_t(width) * job.bytesPerSample;
+                    job.output = spare != nullptr ? *spare : planes[p];
+                }
+                job.pixelSamples = 1;
+                job.plane = 0;
                 // An unchanged plane stays where it is.
-                if (startRankPlane(&job) == rankUnchanged) job.output = planes[p];
+                if (startRankPlane(&job) == rankUnchanged && !readsInput) job.output = planes[p];
             }
             filterRankRows(&job, firstRow, endRow);
         },
@@ -314,10 +324,11 @@ void runFilterPass(Globals* globals) {
     }
     const RankSettings settings = rankSettings(areaKernelSettings(*parameters, width, height), bytesPerSample);
 
-    // The planes, a spare for the output when planes cannot be filtered in
-    // place, and the kernels' rows.
+    // The planes, a spare for the output when loaded planes cannot be
+    // filtered in place, and the kernels' rows.
     const int32_t planeCount = filteredPlaneCount(record);
-    const int32_t bufferCount = planeCount + (rankFiltersInPlace(settings) ? 0 : 1);
+    const bool readsInput = samplePlanesReadInput(record);
+    const int32_t bufferCount = planeCount + (readsInput || rankFiltersInPlace(settings) ? 0 : 1);
     void* planes[maxFilteredPlanes + 1] = {};
     size_t planeBytes = 0;
     size_t workBytes = 0;
@@ -331,7 +342,7 @@ void runFilterPass(Globals* globals) {
     if (work == nullptr) {
         setResult(globals, memFullErr);
     } else {
-        loadSamplePlanes(globals, bytesPerSample, planeCount, planes);
+        if (!readsInput) loadSamplePlanes(globals, bytesPerSample, planeCount, planes);
         setResult(globals, noErr);
         void** spare = bufferCount > planeCount ? &planes[planeCount] : nullptr;
         if (filterSamplePlanes(globals, planes, spare, planeCount, width, height, settings, work)) {

@@ -24,10 +24,13 @@ void runReferenceFilterPass(Globals* globals);
 void fillColumnBytes(Globals* globals);
 
 // The stages of runFilterPass after fillColumnBytes. Sample planes hold
-// width × height samples (uint8_t, or uint16_t for 16-bit modes).
-// filterSamplePlanes filters each plane with the checks
-// and progress of the pass, in place, or, with a spare, into the spare, whose
-// buffer then takes the plane's place; false when a check said stop.
+// width × height samples (uint8_t, or uint16_t for 16-bit modes). A pixel of
+// one sample is filtered straight from the host's input into its plane; other
+// pixels are loaded into planes first, and filterSamplePlanes filters each
+// plane in place or, with a spare, into the spare, whose buffer then takes
+// the plane's place. It makes the checks and progress of the pass and returns
+// false when a check said stop.
+bool samplePlanesReadInput(const FilterRecord* record);
 void loadSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, void* const* planes);
 bool filterSamplePlanes(Globals* globals, void** planes, void** spare, int32_t planeCount, int32_t width,
                         int32_t height, const RankSettings& settings, void* work);
