@@ -318,9 +318,11 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     using Sample = typename Lanes::Sample;
     constexpr int32_t size = 2 * Radius + 1;
     const NetworkRows<Lanes> rows = networkRowsOf<Lanes, Radius>(job);
+    // A constant, so that no shared function is called from here.
+    constexpr int32_t rowCount = networkRowCount(Radius);
     if (firstRow == 0) {
         // Room past the rows is read, never used; zeroed so that it is never undefined.
-        std::memset(job.work, 0, size_t(networkRowCount(Radius)) * size_t(job.rowStride) * sizeof(Sample));
+        std::memset(job.work, 0, size_t(rowCount) * size_t(job.rowStride) * sizeof(Sample));
         for (int32_t p = 0; p < rows.columnEnd; ++p) rows.outside[p] = Lanes::topValue;
     }
     const int32_t width = rows.width;
