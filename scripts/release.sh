@@ -105,14 +105,16 @@ To remove it, delete the Soblen.8bf you copied.
 Filtering files without an editor
 ---------------------------------
 
-soblen-host\\ holds soblen-host, a small command-line host that runs the
-module on PNG files (8- and 16-bit Grayscale and RGB), for example from
-this folder in a command prompt:
+The folder soblen-host holds a small command-line host that runs the
+module on PNG files (8- and 16-bit Grayscale and RGB, with or without
+alpha), one file at a time or from a batch script. For example, in a
+command prompt in this folder:
 
   soblen-host\\soblen-host-64.exe apply --plugin "Soblen (64-bit)\\Soblen.8bf" --amount 2 --weight 30 --threshold 200 in.png out.png
 
-soblen-host-32.exe runs the 32-bit module in the same way. Without options
-it prints its usage; "info MODULE" shows what a host sees of a module.
+soblen-host-32.exe runs the 32-bit module in the same way. Run without
+arguments, it prints its usage; "info MODULE" shows what a host sees of a
+module.
 
 Licence
 -------
