@@ -6,18 +6,22 @@
 #
 #   scripts/release.sh [--no-build] [OUTDIR]
 #
-# Builds both presets first (what is up to date is left as it is) unless
-# --no-build is given; writes OUTDIR/Soblen-<version>.zip (OUTDIR defaults to
-# build/release) and prints its path.
+# Installs what is missing and builds both presets first (what is up to date
+# is left as it is) unless --no-build is given; writes
+# OUTDIR/Soblen-<version>.zip (OUTDIR defaults to build/release in the source
+# tree) and prints its path.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 build=1
 if [ "${1:-}" = "--no-build" ]; then
   build=0
   shift
 fi
-out=${1:-build/release}
+out=${1:-}
+# OUTDIR as the caller meant it, before the move to the source tree.
+if [ -n "$out" ] && [ "${out#/}" = "$out" ]; then out=$PWD/$out; fi
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+out=${out:-build/release}
 
 fail() {
   echo "release.sh: $*" >&2
@@ -25,6 +29,7 @@ fail() {
 }
 
 if [ "$build" = 1 ]; then
+  scripts/setup.sh >&2
   for preset in win32 win64; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$(nproc)" --target Soblen soblen-host >&2
