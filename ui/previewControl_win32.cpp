@@ -74,17 +74,17 @@ void refreshPreview(bool withFilter, Globals* globals, HWND previewFrame) {
     invalidateFrame(previewFrame);
     const HWND dialog = GetParent(previewFrame);
     if (previewState == previewRestart) {
-        PostMessageA(dialog, msgRenderFiltered, 0, 0);
+        PostMessageW(dialog, msgRenderFiltered, 0, 0);
     } else if (previewState == previewRezoom) {
-        PostMessageA(dialog, msgRenderQuick, 0, 0);
-        PostMessageA(dialog, msgRenderFiltered, 0, 0);
+        PostMessageW(dialog, msgRenderQuick, 0, 0);
+        PostMessageW(dialog, msgRenderFiltered, 0, 0);
     }
     previewState = previewIdle;
 }
 
 void requestFilteredRender(HWND dialog) {
     if (previewState == previewIdle) {
-        PostMessageA(dialog, msgRenderFiltered, 0, 0);
+        PostMessageW(dialog, msgRenderFiltered, 0, 0);
     } else if (previewState == previewBusy) {
         previewState = previewRestart;
     }
@@ -94,15 +94,15 @@ bool previewRenderRunning() { return previewState == previewBusy || rendersRunni
 
 void onRenderMessage(HWND dialog, UINT message, Globals* globals, int previewFrameId) {
     MSG duplicate;
-    while (PeekMessageA(&duplicate, nullptr, message, message, PM_REMOVE)) {}
+    while (PeekMessageW(&duplicate, nullptr, message, message, PM_REMOVE)) {}
     refreshPreview(message == msgRenderFiltered, globals, GetDlgItem(dialog, previewFrameId));
 }
 
 void attachPreviewControl(HWND dialog, int controlId, WPARAM wParam, LPARAM lParam) {
     const HWND control = GetDlgItem(dialog, controlId);
-    previousPreviewProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(control, GWLP_WNDPROC));
-    SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&previewControlProc));
-    SendMessageA(control, msgAttachGlobals, wParam, lParam);
+    previousPreviewProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC));
+    SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&previewControlProc));
+    SendMessageW(control, msgAttachGlobals, wParam, lParam);
 }
 
 LRESULT CALLBACK previewControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -116,6 +116,6 @@ LRESULT CALLBACK previewControlProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
             moveCursor = LoadCursorA(nullptr, IDC_SIZEALL);
             previewGlobals = reinterpret_cast<Globals*>(lParam);
             return 1;
-        default: return CallWindowProcA(previousPreviewProc, hwnd, message, wParam, lParam);
+        default: return CallWindowProcW(previousPreviewProc, hwnd, message, wParam, lParam);
     }
 }

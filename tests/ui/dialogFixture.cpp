@@ -66,7 +66,9 @@ DialogStep during(DialogStep s, int32_t progressCall) {
     return s;
 }
 
-std::string artifactPath(const std::string& name) { return std::string(SOBLEN_ARTIFACTS_DIR) + "/" + name + ".png"; }
+std::string artifactPath(const std::string& name) {
+    return std::string(SOBLEN_ARTIFACTS_DIR) + "/" + name + "-cp" + std::to_string(GetACP()) + ".png";
+}
 
 namespace {
 

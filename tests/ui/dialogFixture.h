@@ -61,6 +61,8 @@ DialogStep look();
 // since the step before.
 DialogStep during(DialogStep step, int32_t progressCall);
 
+// Under the test artifacts, with the code page the test runs under in its
+// name: name-cpN.png.
 std::string artifactPath(const std::string& name);
 
 struct DialogRun {

@@ -60,7 +60,7 @@ TEST(ParametersDialog, OpensCentredWithItsTextsTheStoredValuesAndAFilteredPrevie
     EXPECT_EQ(open.texts.at(idAmountLabel), "Amount");
     EXPECT_EQ(open.texts.at(idWeightLabel), "Weight");
     EXPECT_EQ(open.texts.at(idThresholdLabel), "Threshold");
-    // The template's own captions, which need the Japanese code page.
+    // The template's own captions, as they stand there whatever the code page.
     EXPECT_EQ(open.texts.at(idCancel), u8"ｷｬﾝｾﾙ");
     EXPECT_EQ(open.texts.at(1009), u8"オプション");
     EXPECT_EQ(open.texts.at(idZoomLabel), "100%");
@@ -148,7 +148,8 @@ const Typed typedValues[] = {
     {"Amount 2 is taken", idAmountEdit, "2", {2, 10, 128}, 1},
     {"Amount 5 is outside the range and stays as typed", idAmountEdit, "5", {2, 10, 128}, 0},
     {"an empty Amount reads 0, outside the range", idAmountEdit, "", {2, 10, 128}, 0},
-    {"an empty Weight reads 0, which it takes", idWeightEdit, "", {2, 0, 128}, 1},
+    {"an empty Weight is no number and changes nothing", idWeightEdit, "", {2, 10, 128}, 0},
+    {"nor do letters", idWeightEdit, "abc", {2, 10, 128}, 0},
     {"Weight 100", idWeightEdit, "100", {2, 100, 128}, 1},
     {"Weight 101 is refused", idWeightEdit, "101", {2, 100, 128}, 0},
     {"the same value again asks for nothing", idWeightEdit, "100", {2, 100, 128}, 0},

@@ -210,9 +210,11 @@ TEST_F(Scheduling, APressStopsTheRenderTheDragPansWithQuickRendersAndTheReleaseF
         const std::vector<DialogEvent> events = eventsBetween(run.recording, firstStep + 1 + i, firstStep + 2 + i);
         EXPECT_TRUE(progressIn(events).empty()) << "the drag renders quickly";
         expectedPan(document, &v, moves[i].dx, moves[i].dy);
+        // Another test's window passing over the dialog can add a paint of
+        // the same picture.
         const std::vector<DisplayedPixels> paints = paintsIn(events);
-        ASSERT_EQ(paints.size(), 1u);
-        EXPECT_EQ(differences(paints[0].pixels, expectedPicture(document, v)), 0);
+        ASSERT_FALSE(paints.empty());
+        for (const DisplayedPixels& shown : paints) EXPECT_EQ(differences(shown.pixels, expectedPicture(document, v)), 0);
     }
     // The drag moved the centre against the pointer, five image pixels to
     // each frame pixel.
