@@ -29,9 +29,14 @@ bool pollPreviewInterrupt() {
             PostMessageW(message.hwnd, WM_CLOSE, 0, 0);
             return true;
         }
-        // No IsDialogMessage: keys typed during a render go to the focused control.
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        // The dialog's own keyboard handling, as its modal loop would give
+        // it: Enter and Esc reach it as OK and Cancel, which wait for the
+        // render to stop, and Tab moves the focus.
+        const auto dialog = static_cast<HWND>(previewDialogWindow);
+        if (dialog == nullptr || !IsDialogMessageW(dialog, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
         if (renderIsObsolete()) return true;
     }
     return false;

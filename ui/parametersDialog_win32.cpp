@@ -111,6 +111,7 @@ BOOL onInitDialog(HWND dialog, WPARAM wParam, LPARAM lParam) {
     savedParameters = *parameterBlock(globals->filterRecord);
     dialogGlobals = globals;
     dialogOpen = true;
+    previewDialogWindow = dialog;
     SetWindowTextW(dialog, dialogTitle);
     centreOnDesktop(dialog);
     attachPreviewControl(dialog, idPreviewFrame, wParam, lParam);
@@ -217,6 +218,7 @@ bool showParametersDialog(Globals* globals) {
     }
     const bool confirmed = *globals->result == noErr;
     previewState = previewIdle;
+    previewDialogWindow = nullptr;
     dialogGlobals = nullptr;
     dialogOpen = false;
     return confirmed;
