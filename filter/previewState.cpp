@@ -1,3 +1,4 @@
 #include "filter/previewState.h"
 
 int32_t previewState = previewIdle;
+void* previewDialogWindow = nullptr;

@@ -13,6 +13,10 @@ enum PreviewState : int32_t {
 
 extern int32_t previewState;
 
+// The parameters dialog's window while it is up, null otherwise: the poll
+// gives it its keyboard handling (Enter, Esc, Tab) while a render runs.
+extern void* previewDialogWindow;
+
 // Private window messages of the parameters dialog and its preview control.
 constexpr unsigned msgAttachGlobals = 0x8001;
 constexpr unsigned msgRenderFiltered = 0x8064;

@@ -10,7 +10,8 @@
 namespace {
 
 constexpr double maskToUnit = 0.00392156862745098;  // 1 / 255
-// A transparency that could not be taken shows the pixels opaque.
+// A transparency that could not be taken, and a floating selection without a
+// selection mask, show the pixels opaque.
 constexpr uint8_t opaque = 255;
 
 // How one axis of the frame maps onto the image: `count` frame positions
@@ -75,7 +76,7 @@ struct PixelRules {
 void shadePixel(const PixelRules& rules, const uint8_t* inRow, const uint8_t* srcRow, const uint8_t* maskRow,
                 const uint8_t* transparencyRow, int64_t x, uint8_t* out, uint8_t* outMask) {
     const int64_t first = x * rules.planes;
-    const uint8_t maskByte = rules.useMask ? maskRow[x] : 1;
+    const uint8_t maskByte = rules.useMask ? maskRow[x] : opaque;
     const double m = double(maskByte) * maskToUnit;
     const double keep = 1.0 - m;
     for (int32_t k = 0; k < rules.planes; ++k) {
@@ -94,9 +95,30 @@ void shadePixel(const PixelRules& rules, const uint8_t* inRow, const uint8_t* sr
     if (rules.withTransparency) out[rules.planes] = transparencyRow != nullptr ? transparencyRow[x] : opaque;
 }
 
-bool runVisiblePass(Globals* globals) {
+// The area a filtered render filters: the visible part of filterRect grown
+// by the window radius and clipped to filterRect again, so that every shown
+// sample sees the same neighbours as in the filtering run, which clips its
+// windows only at filterRect's edges.
+Rect filteredAreaFor(const Globals* globals, const Rect& window) {
+    const FilterRecord* record = globals->filterRecord;
+    const Rect& bounds = record->filterRect;
+    Rect visible{};
+    intersectRect(&visible, &window, &bounds);
+    if (visible.top >= visible.bottom || visible.left >= visible.right) return visible;
+    const FilterParameters* parameters = parameterBlock(record);
+    const int32_t radius = parameters != nullptr ? std::max<int32_t>(parameters->amount, 0) : 0;
+    auto grown = [radius](int16_t edge, int32_t direction, int16_t first, int16_t last) {
+        return int16_t(std::clamp<int32_t>(int32_t(edge) + direction * radius, first, last));
+    };
+    return Rect{grown(visible.top, -1, bounds.top, bounds.bottom), grown(visible.left, -1, bounds.left, bounds.right),
+                grown(visible.bottom, +1, bounds.top, bounds.bottom),
+                grown(visible.right, +1, bounds.left, bounds.right)};
+}
+
+bool runVisiblePass(Globals* globals, const Rect& window) {
     const FilterRecord* record = globals->filterRecord;
     if (record->inData == nullptr || record->outData == nullptr) return false;
+    globals->filterArea = filteredAreaFor(globals, window);
     runFilterPass(globals);
     return *globals->result == noErr;
 }
@@ -116,11 +138,7 @@ void renderPreview(Globals* globals, bool withFilter) {
     Rect window{};
     computeViewWindow(globals, &window);
 
-    bool filtered = false;
-    if (withFilter) {
-        intersectRect(&globals->filterArea, &window, &record->filterRect);
-        filtered = runVisiblePass(globals);
-    }
+    const bool filtered = withFilter && runVisiblePass(globals, window);
 
     size_t pictureBytes = 0;
     size_t maskBytes = 0;
@@ -137,8 +155,8 @@ void renderPreview(Globals* globals, bool withFilter) {
     keepInside(&columns, width, record->imageSize.h, step);
 
     const bool useMask = record->haveMask != 0 && record->maskData != nullptr;
-    // The 8-bit blend needs autoMask as well; the 16-bit one only the mask.
-    const PixelRules rules{planes, sixteenBit, useMask, useMask && (sixteenBit || record->autoMask != 0),
+    // Blended only where the host will blend the result with the selection.
+    const PixelRules rules{planes, sixteenBit, useMask, useMask && record->autoMask != 0,
                            globals->hasTransparency != 0};
     const auto* in = static_cast<const uint8_t*>(record->inData);
     const auto* src = static_cast<const uint8_t*>(filtered ? record->outData : record->inData);

@@ -23,8 +23,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 fi
-# The dialogs' Japanese captions need Wine running with the Japanese code
-# page, which it takes from a Japanese locale.
+# The dialog tests run under a Japanese locale (Wine takes its code page
+# from it) as well as under C.UTF-8.
 if ! locale -a | grep -qix 'ja_JP.utf8'; then
   $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi

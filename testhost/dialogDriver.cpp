@@ -121,6 +121,42 @@ void clickOnScreen(HWND dialog, const DialogStep& step) {
     SendInput(2, clicks, sizeof(INPUT));
 }
 
+POINT screenPointOf(HWND dialog, const DialogStep& step) {
+    POINT at{step.x, step.y};
+    ClientToScreen(targetOf(dialog, step), &at);
+    return at;
+}
+
+void sendMouse(DWORD flags, POINT at) {
+    // The system maps absolute coordinates onto the screen in 65536ths.
+    const int32_t width = GetSystemMetrics(SM_CXSCREEN);
+    const int32_t height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = LONG((int64_t(at.x) * 65536 + width - 1) / width);
+    input.mi.dy = LONG((int64_t(at.y) * 65536 + height - 1) / height);
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+void sendKey(WORD virtualKey, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+void typeCharacter(char c) {
+    const SHORT key = VkKeyScanA(c);
+    if (key == -1) return;
+    const bool shifted = (key & 0x100) != 0;
+    if (shifted) sendKey(VK_SHIFT, true);
+    sendKey(WORD(key & 0xFF), true);
+    sendKey(WORD(key & 0xFF), false);
+    if (shifted) sendKey(VK_SHIFT, false);
+}
+
 void takeAction(HWND dialog, const DialogStep& step) {
     const HWND control = targetOf(dialog, step);
     switch (step.action) {
@@ -154,6 +190,22 @@ void takeAction(HWND dialog, const DialogStep& step) {
             PostMessageA(control, WM_LBUTTONUP, 0, pointParameter(step.x, step.y));
             break;
         case DialogAction::clickScreen: clickOnScreen(dialog, step); break;
+        case DialogAction::pressScreen:
+            if (step.value == 2) {
+                sendMouse(MOUSEEVENTF_LEFTDOWN, screenPointOf(dialog, step));
+                sendMouse(MOUSEEVENTF_LEFTUP, screenPointOf(dialog, step));
+            }
+            sendMouse(MOUSEEVENTF_LEFTDOWN, screenPointOf(dialog, step));
+            break;
+        case DialogAction::moveScreen: sendMouse(0, screenPointOf(dialog, step)); break;
+        case DialogAction::releaseScreen: sendMouse(MOUSEEVENTF_LEFTUP, screenPointOf(dialog, step)); break;
+        case DialogAction::keyScreen:
+            sendKey(WORD(step.value), true);
+            sendKey(WORD(step.value), false);
+            break;
+        case DialogAction::typeScreen:
+            for (char c : step.text) typeCharacter(c);
+            break;
         case DialogAction::key: {
             const HWND focus = GetFocus() != nullptr ? GetFocus() : dialog;
             PostMessageA(focus, WM_KEYDOWN, WPARAM(step.value), 1);
@@ -162,7 +214,7 @@ void takeAction(HWND dialog, const DialogStep& step) {
         }
         case DialogAction::close: SendMessageA(dialog, WM_CLOSE, 0, 0); break;
         case DialogAction::postClose: PostMessageA(dialog, WM_CLOSE, 0, 0); break;
-        case DialogAction::post: PostMessageA(dialog, UINT(step.value), step.wParam, step.lParam); break;
+        case DialogAction::post: PostMessageA(control, UINT(step.value), step.wParam, step.lParam); break;
         case DialogAction::quit: PostQuitMessage(0); break;
         case DialogAction::screenshot: {
             WindowShot shot;

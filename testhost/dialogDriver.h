@@ -48,6 +48,18 @@ enum class DialogAction {
     // control `control`, or at (x, y) of the dialog's client area when
     // `control` is 0; the window under the pointer takes it.
     clickScreen,
+    // The left button pressed, the pointer moved, the button released, each
+    // through the system's input at (x, y) of control `control`'s client
+    // area, or of the dialog's when `control` is 0. A press with `value` 2
+    // is a double click whose second press stays down.
+    pressScreen,
+    moveScreen,
+    releaseScreen,
+    // Virtual key `value` pressed and released through the system's input;
+    // the focused window takes it.
+    keyScreen,
+    // Each character of `text` typed through the system's input.
+    typeScreen,
     // WM_KEYDOWN and WM_KEYUP of virtual key `value` posted to the focused
     // window, so that the dialog's message loop handles them.
     key,
@@ -55,7 +67,8 @@ enum class DialogAction {
     close,
     // WM_CLOSE posted to the dialog.
     postClose,
-    // Message `value` posted to the dialog with `wParam` and `lParam`.
+    // Message `value` posted with `wParam` and `lParam` to control `control`,
+    // or to the dialog when `control` is 0.
     post,
     // WM_QUIT posted to the thread.
     quit,

@@ -8,14 +8,14 @@ namespace {
 constexpr int aboutTemplate = 101;
 constexpr int idAboutText = 1001;
 // Line feeds only: the static text breaks its lines at each of them.
-constexpr char aboutText[] = "Soblen\n\n1.0.3\n\nCopyright (C) 2005 Tarkel\n\nWeighted Soblen Filter";
+constexpr wchar_t aboutText[] = L"Soblen\n\n1.0.3\n\nCopyright (C) 2005 Tarkel\n\nWeighted Soblen Filter";
 
 }  // namespace
 
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
-            SetDlgItemTextA(dialog, idAboutText, aboutText);
+            SetDlgItemTextW(dialog, idAboutText, aboutText);
             centreOnDesktop(dialog);
             return TRUE;
         // The text passes clicks on to the box, so a click anywhere closes it.
@@ -29,5 +29,7 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 void showAboutBox(const AboutRecord* about) {
     const HWND owner = about->platformData != nullptr ? static_cast<HWND>(about->platformData->hwnd) : nullptr;
-    DialogBoxParamA(static_cast<HINSTANCE>(pluginInstance), MAKEINTRESOURCEA(aboutTemplate), owner, aboutDialogProc, 0);
+    // The Unicode interface, so that the template's texts are shown as they
+    // stand whatever the system's code page.
+    DialogBoxParamW(static_cast<HINSTANCE>(pluginInstance), MAKEINTRESOURCEW(aboutTemplate), owner, aboutDialogProc, 0);
 }

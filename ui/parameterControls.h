@@ -25,5 +25,11 @@ bool onSliderScrolled(HWND dialog, int trackbar, int edit, int16_t* field);
 
 // A change of the edit text: true when its leading number (of the first
 // seven characters) is a new value inside the trackbar's range, which is
-// then stored and shown by the trackbar. Anything else is left as typed.
+// then stored and shown by the trackbar. Anything else, text without a
+// number included, is left as typed and changes nothing.
 bool onEditChanged(HWND dialog, int edit, int trackbar, int16_t* field);
+
+// The typed text confirmed (the field loses the focus, or OK): a number
+// outside the range is clamped into it, as the trackbar would, and stored;
+// then the field shows the value in force. True when the value changed.
+bool confirmEditValue(HWND dialog, int edit, int trackbar, int16_t* field);

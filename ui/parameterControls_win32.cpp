@@ -3,8 +3,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <cwchar>
+#include <iterator>
 
 namespace {
 
@@ -13,7 +13,7 @@ namespace {
 constexpr int typedTextSize = 8;
 
 LRESULT sendTrackbar(HWND dialog, int trackbar, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return SendDlgItemMessageA(dialog, trackbar, message, wParam, lParam);
+    return SendDlgItemMessageW(dialog, trackbar, message, wParam, lParam);
 }
 
 int rangeMinimum(HWND dialog, int trackbar) { return int(sendTrackbar(dialog, trackbar, TBM_GETRANGEMIN)); }
@@ -23,11 +23,34 @@ int rangeMaximum(HWND dialog, int trackbar) { return int(sendTrackbar(dialog, tr
 // Up to the minimum first, then down to the maximum.
 int clampInto(int value, int minimum, int maximum) { return std::min(std::max(value, minimum), maximum); }
 
+bool isBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
+
+// The leading decimal number of text: blanks, a sign, then digits, read up
+// to the first other character. False when no digit comes.
+bool leadingNumber(const wchar_t* text, int* value) {
+    while (isBlank(*text)) ++text;
+    const bool negative = *text == L'-';
+    if (*text == L'-' || *text == L'+') ++text;
+    if (*text < L'0' || *text > L'9') return false;
+    int magnitude = 0;
+    for (; *text >= L'0' && *text <= L'9'; ++text) magnitude = magnitude * 10 + (*text - L'0');
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+bool typedNumber(HWND dialog, int edit, int* value) {
+    wchar_t text[typedTextSize] = {};
+    SendDlgItemMessageW(dialog, edit, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text));
+    return leadingNumber(text, value);
+}
+
+int formatNumber(wchar_t (&text)[16], int value) { return std::swprintf(text, std::size(text), L"%d", value); }
+
 // Setting the text makes the edit field send EN_CHANGE to the dialog at once.
 int showNumber(HWND dialog, int edit, int value) {
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "%d", value);
-    SetWindowTextA(GetDlgItem(dialog, edit), text);
+    wchar_t text[16];
+    const int length = formatNumber(text, value);
+    SetWindowTextW(GetDlgItem(dialog, edit), text);
     return length;
 }
 
@@ -43,7 +66,7 @@ void loadSlider(HWND dialog, int trackbar, int edit, int16_t* field) {
     const int position = int(sendTrackbar(dialog, trackbar, TBM_GETPOS));
     *field = int16_t(position);
     const int length = showNumber(dialog, edit, position);
-    SendDlgItemMessageA(dialog, edit, EM_SETSEL, 0, length);
+    SendDlgItemMessageW(dialog, edit, EM_SETSEL, 0, length);
 }
 
 void setSliderValue(HWND dialog, int trackbar, int value, int16_t* field) {
@@ -54,7 +77,7 @@ void setSliderValue(HWND dialog, int trackbar, int value, int16_t* field) {
 
 void setEditValue(HWND dialog, int edit, int value, int minimum, int maximum) {
     const int length = showNumber(dialog, edit, clampInto(value, minimum, maximum));
-    SendDlgItemMessageA(dialog, edit, EM_SETSEL, length, length);
+    SendDlgItemMessageW(dialog, edit, EM_SETSEL, length, length);
 }
 
 bool onSliderScrolled(HWND dialog, int trackbar, int edit, int16_t* field) {
@@ -68,13 +91,30 @@ bool onSliderScrolled(HWND dialog, int trackbar, int edit, int16_t* field) {
 }
 
 bool onEditChanged(HWND dialog, int edit, int trackbar, int16_t* field) {
-    char text[typedTextSize] = {};
-    SendDlgItemMessageA(dialog, edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    const int value = std::atoi(text);
+    int value = 0;
+    if (!typedNumber(dialog, edit, &value)) return false;
     if (value < rangeMinimum(dialog, trackbar) || value > rangeMaximum(dialog, trackbar) || value == *field) {
         return false;
     }
     setSliderValue(dialog, trackbar, value, field);
     *field = int16_t(value);
     return true;
+}
+
+bool confirmEditValue(HWND dialog, int edit, int trackbar, int16_t* field) {
+    int value = 0;
+    bool changed = false;
+    if (typedNumber(dialog, edit, &value)) {
+        const int clamped = clampInto(value, rangeMinimum(dialog, trackbar), rangeMaximum(dialog, trackbar));
+        changed = clamped != *field;
+        if (changed) setSliderValue(dialog, trackbar, clamped, field);
+    }
+    wchar_t shown[64] = {};
+    GetWindowTextW(GetDlgItem(dialog, edit), shown, int(std::size(shown)));
+    wchar_t inForce[16];
+    formatNumber(inForce, *field);
+    // Only a text that differs is replaced, so that a field showing the value
+    // keeps its caret and selection.
+    if (std::wcscmp(shown, inForce) != 0) showNumber(dialog, edit, *field);
+    return changed;
 }

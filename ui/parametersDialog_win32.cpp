@@ -1,6 +1,7 @@
 #include "ui/parametersDialog.h"
 
-#include <cstdio>
+#include <cwchar>
+#include <iterator>
 
 #include "entry/moduleInstance.h"
 #include "filter/previewState.h"
@@ -18,11 +19,11 @@ constexpr int idZoomIn = 1002;
 constexpr int idZoomOut = 1003;
 constexpr int idPreviewFrame = 1007;
 constexpr int idZoomLabel = 1008;
-constexpr char dialogTitle[] = "Soblen 1.0.3";
+constexpr wchar_t dialogTitle[] = L"Soblen 1.0.3";
 
 struct ParameterControl {
     int label;
-    const char* name;
+    const wchar_t* name;
     int edit;
     // Always the edit field's identifier plus one.
     int trackbar;
@@ -32,9 +33,9 @@ struct ParameterControl {
 };
 
 const ParameterControl parameterControls[] = {
-    {1010, "Amount", 1011, 1012, 1, 3, &FilterParameters::amount},
-    {1016, "Weight", 1017, 1018, 0, 100, &FilterParameters::weight},
-    {1019, "Threshold", 1020, 1021, 0, 255, &FilterParameters::threshold},
+    {1010, L"Amount", 1011, 1012, 1, 3, &FilterParameters::amount},
+    {1016, L"Weight", 1017, 1018, 0, 100, &FilterParameters::weight},
+    {1019, L"Threshold", 1020, 1021, 0, 255, &FilterParameters::threshold},
 };
 
 // The one parameters dialog, on the host's thread.
@@ -65,7 +66,15 @@ const ParameterControl* controlWithTrackbar(int id) {
 
 HWND previewFrameOf(HWND dialog) { return GetDlgItem(dialog, idPreviewFrame); }
 
+// OK confirms what the fields hold, as leaving each field would.
+void confirmTypedValues(HWND dialog) {
+    for (const ParameterControl& control : parameterControls) {
+        confirmEditValue(dialog, control.edit, control.trackbar, parameterField(control));
+    }
+}
+
 void confirmEnd(HWND dialog) {
+    confirmTypedValues(dialog);
     setResult(dialogGlobals, noErr);
     freePreviewBuffers(dialogGlobals);
     dialogOpen = false;
@@ -93,7 +102,7 @@ void cancelEnd(HWND dialog, INT_PTR code) {
 bool postponedWhileRendering(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!previewRenderRunning()) return false;
     previewState = previewCancel;
-    PostMessageA(dialog, message, wParam, lParam);
+    PostMessageW(dialog, message, wParam, lParam);
     return true;
 }
 
@@ -102,14 +111,15 @@ BOOL onInitDialog(HWND dialog, WPARAM wParam, LPARAM lParam) {
     savedParameters = *parameterBlock(globals->filterRecord);
     dialogGlobals = globals;
     dialogOpen = true;
-    SetWindowTextA(dialog, dialogTitle);
+    previewDialogWindow = dialog;
+    SetWindowTextW(dialog, dialogTitle);
     centreOnDesktop(dialog);
     attachPreviewControl(dialog, idPreviewFrame, wParam, lParam);
     locatePreviewFrame(dialog, idPreviewFrame, &globals->previewRect);
     allocatePreviewBuffers(globals);
     setupPreview(globals);
     for (const ParameterControl& control : parameterControls) {
-        SendDlgItemMessageA(dialog, control.label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(control.name));
+        SendDlgItemMessageW(dialog, control.label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(control.name));
         setSliderRange(dialog, control.trackbar, control.minimum, control.maximum);
         loadSlider(dialog, control.trackbar, control.edit, parameterField(control));
     }
@@ -122,9 +132,9 @@ BOOL onZoom(HWND dialog, int32_t step) {
     const int16_t level = steppedZoomLevel(dialogGlobals, step);
     if (level == dialogGlobals->zoomLevel) return TRUE;
     dialogGlobals->zoomLevel = level;
-    char label[16];
-    std::snprintf(label, sizeof label, "%d%%", int(zoomPercent(dialogGlobals)));
-    SendDlgItemMessageA(dialog, idZoomLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(label));
+    wchar_t label[16];
+    std::swprintf(label, std::size(label), L"%d%%", int(zoomPercent(dialogGlobals)));
+    SendDlgItemMessageW(dialog, idZoomLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(label));
     if (previewState == previewBusy) {
         previewState = previewRezoom;
         return FALSE;
@@ -151,9 +161,12 @@ BOOL onCommand(HWND dialog, WPARAM wParam, LPARAM lParam) {
         default: break;
     }
     const ParameterControl* control = controlWithEdit(id);
-    if (control == nullptr || !onEditChanged(dialog, control->edit, control->trackbar, parameterField(*control))) {
-        return FALSE;
-    }
+    if (control == nullptr) return FALSE;
+    // Leaving a field confirms its text; every other report is typing.
+    const bool changed = HIWORD(wParam) == EN_KILLFOCUS
+                             ? confirmEditValue(dialog, control->edit, control->trackbar, parameterField(*control))
+                             : onEditChanged(dialog, control->edit, control->trackbar, parameterField(*control));
+    if (!changed) return FALSE;
     requestFilteredRender(dialog);
     return TRUE;
 }
@@ -191,7 +204,9 @@ bool showParametersDialog(Globals* globals) {
     const HWND owner = record->platformData != nullptr ? static_cast<HWND>(record->platformData->hwnd) : nullptr;
     dialogGlobals = nullptr;
     dialogOpen = false;
-    DialogBoxParamA(static_cast<HINSTANCE>(pluginInstance), MAKEINTRESOURCEA(parametersTemplate), owner,
+    // The Unicode interface, so that the template's captions are shown as
+    // they stand whatever the system's code page.
+    DialogBoxParamW(static_cast<HINSTANCE>(pluginInstance), MAKEINTRESOURCEW(parametersTemplate), owner,
                     parametersDialogProc, reinterpret_cast<LPARAM>(globals));
     if (dialogGlobals != globals) {
         // No dialog came up (a missing control class, an unusable owner):
@@ -203,6 +218,7 @@ bool showParametersDialog(Globals* globals) {
     }
     const bool confirmed = *globals->result == noErr;
     previewState = previewIdle;
+    previewDialogWindow = nullptr;
     dialogGlobals = nullptr;
     dialogOpen = false;
     return confirmed;

@@ -29,6 +29,8 @@ void invalidateFrame(HWND previewFrame) {
     InvalidateRect(previewFrame, &client, FALSE);
 }
 
+// A press, and the second press of a double click (the static control's
+// class asks for double clicks), starts a drag.
 void onPress(HWND hwnd, LPARAM lParam) {
     SetCursor(moveCursor);
     // Only a running render is stopped: a press on an idle preview that left
@@ -40,9 +42,21 @@ void onPress(HWND hwnd, LPARAM lParam) {
     dragging = 1;
 }
 
-void onMove(HWND hwnd, LPARAM lParam) {
+void endDrag(HWND hwnd) {
+    dragging = 0;
+    // Clearing the flag first: losing the capture here reports back to us.
+    if (GetCapture() == hwnd) ReleaseCapture();
+    requestFilteredRender(GetParent(hwnd));
+}
+
+void onMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     SetCursor(moveCursor);
     if (dragging != 1) return;
+    // The button came up where the control did not hear it.
+    if ((wParam & MK_LBUTTON) == 0) {
+        endDrag(hwnd);
+        return;
+    }
     const int16_t h = int16_t(LOWORD(lParam));
     const int16_t v = int16_t(HIWORD(lParam));
     panView(previewGlobals, int32_t(h) - lastMouseH, int32_t(v) - lastMouseV);
@@ -58,10 +72,17 @@ void onMove(HWND hwnd, LPARAM lParam) {
     refreshPreview(false, previewGlobals, hwnd);
 }
 
+// The release asks for a filtered render whether or not the pointer moved.
 void onRelease(HWND hwnd) {
-    ReleaseCapture();
     dragging = 0;
+    ReleaseCapture();
     requestFilteredRender(GetParent(hwnd));
+}
+
+// Another window took the mouse (a menu, a switch to another program, the
+// dialog going away): the drag is over.
+void onCaptureLost(HWND hwnd) {
+    if (dragging == 1) endDrag(hwnd);
 }
 
 }  // namespace
@@ -74,17 +95,17 @@ void refreshPreview(bool withFilter, Globals* globals, HWND previewFrame) {
     invalidateFrame(previewFrame);
     const HWND dialog = GetParent(previewFrame);
     if (previewState == previewRestart) {
-        PostMessageA(dialog, msgRenderFiltered, 0, 0);
+        PostMessageW(dialog, msgRenderFiltered, 0, 0);
     } else if (previewState == previewRezoom) {
-        PostMessageA(dialog, msgRenderQuick, 0, 0);
-        PostMessageA(dialog, msgRenderFiltered, 0, 0);
+        PostMessageW(dialog, msgRenderQuick, 0, 0);
+        PostMessageW(dialog, msgRenderFiltered, 0, 0);
     }
     previewState = previewIdle;
 }
 
 void requestFilteredRender(HWND dialog) {
     if (previewState == previewIdle) {
-        PostMessageA(dialog, msgRenderFiltered, 0, 0);
+        PostMessageW(dialog, msgRenderFiltered, 0, 0);
     } else if (previewState == previewBusy) {
         previewState = previewRestart;
     }
@@ -93,29 +114,43 @@ void requestFilteredRender(HWND dialog) {
 bool previewRenderRunning() { return previewState == previewBusy || rendersRunning > 0; }
 
 void onRenderMessage(HWND dialog, UINT message, Globals* globals, int previewFrameId) {
+    // A request that the poll finds while a render runs is not nested in it:
+    // a render nested there would leave the outer one to resume with the
+    // values of its start and overwrite the picture. It stops the running
+    // render instead, which then posts what the request asked for.
+    if (previewRenderRunning()) {
+        if (previewState == previewBusy) previewState = message == msgRenderQuick ? previewRezoom : previewRestart;
+        return;
+    }
     MSG duplicate;
-    while (PeekMessageA(&duplicate, nullptr, message, message, PM_REMOVE)) {}
+    while (PeekMessageW(&duplicate, nullptr, message, message, PM_REMOVE)) {}
     refreshPreview(message == msgRenderFiltered, globals, GetDlgItem(dialog, previewFrameId));
 }
 
 void attachPreviewControl(HWND dialog, int controlId, WPARAM wParam, LPARAM lParam) {
     const HWND control = GetDlgItem(dialog, controlId);
-    previousPreviewProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(control, GWLP_WNDPROC));
-    SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&previewControlProc));
-    SendMessageA(control, msgAttachGlobals, wParam, lParam);
+    previousPreviewProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC));
+    SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&previewControlProc));
+    SendMessageW(control, msgAttachGlobals, wParam, lParam);
 }
 
 LRESULT CALLBACK previewControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT: paintPreview(previewGlobals, hwnd); return 1;
         case WM_SETCURSOR: SetCursor(moveCursor); return 1;
-        case WM_MOUSEMOVE: onMove(hwnd, lParam); return 1;
-        case WM_LBUTTONDOWN: onPress(hwnd, lParam); return 1;
+        case WM_MOUSEMOVE: onMove(hwnd, wParam, lParam); return 1;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: onPress(hwnd, lParam); return 1;
         case WM_LBUTTONUP: onRelease(hwnd); return 1;
+        case WM_CAPTURECHANGED: onCaptureLost(hwnd); return 0;
         case msgAttachGlobals:
             moveCursor = LoadCursorA(nullptr, IDC_SIZEALL);
             previewGlobals = reinterpret_cast<Globals*>(lParam);
+            // Every dialog starts with no drag, whatever the last one left.
+            dragging = 0;
+            lastMouseH = 0;
+            lastMouseV = 0;
             return 1;
-        default: return CallWindowProcA(previousPreviewProc, hwnd, message, wParam, lParam);
+        default: return CallWindowProcW(previousPreviewProc, hwnd, message, wParam, lParam);
     }
 }

@@ -130,4 +130,90 @@ TEST_F(InterruptPoll, QuitStopsTheRenderAndStaysForTheModalLoop) {
     EXPECT_EQ(left[0].wParam, 42u);
 }
 
+// A dialog with an edit field and a default OK button, built in memory.
+struct TinyDialog {
+    alignas(4) WORD words[128] = {};
+    size_t used = 0;
+
+    void add(WORD w) { words[used++] = w; }
+    void addLong(DWORD d) {
+        add(LOWORD(d));
+        add(HIWORD(d));
+    }
+    void align() {
+        if (used % 2 != 0) add(0);
+    }
+    void item(DWORD style, short y, WORD id, WORD classAtom) {
+        align();
+        addLong(style | WS_CHILD | WS_VISIBLE | WS_TABSTOP);
+        addLong(0);
+        for (short v : {short(5), y, short(60), short(12)}) add(WORD(v));
+        add(id);
+        add(0xFFFF);
+        add(classAtom);
+        add(0);  // no text
+        add(0);  // no creation data
+    }
+    TinyDialog() {
+        addLong(WS_POPUP);
+        addLong(0);
+        add(2);
+        for (short v : {short(0), short(0), short(80), short(50)}) add(WORD(v));
+        add(0);  // no menu
+        add(0);  // the standard class
+        add(0);  // no title
+        item(ES_AUTOHSCROLL, 5, 100, 0x0081);
+        item(BS_DEFPUSHBUTTON, 25, IDOK, 0x0080);
+    }
+};
+
+std::vector<WORD> commandsSeen;
+
+// As the parameters dialog does while a render runs: OK stops the render.
+INT_PTR CALLBACK tinyDialogProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        commandsSeen.push_back(LOWORD(wParam));
+        previewState = previewCancel;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// While the dialog is up the poll gives it its keyboard handling: Enter in a
+// field reaches it as OK, and Tab moves the focus.
+TEST_F(InterruptPoll, TheDialogGetsItsKeysWhileItIsUp) {
+    TinyDialog layout;
+    const HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                                                   reinterpret_cast<DLGTEMPLATE*>(layout.words), nullptr,
+                                                   tinyDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    const HWND edit = GetDlgItem(dialog, 100);
+    const HWND ok = GetDlgItem(dialog, IDOK);
+    drainQueue();
+    commandsSeen.clear();
+    auto key = [](HWND target, WPARAM virtualKey) {
+        PostMessageW(target, WM_KEYDOWN, virtualKey, 1);
+        PostMessageW(target, WM_KEYUP, virtualKey, LPARAM(0xC0000001u));
+    };
+
+    SetFocus(edit);
+    previewDialogWindow = nullptr;
+    key(edit, VK_RETURN);
+    EXPECT_FALSE(pollPreviewInterrupt()) << "without the dialog, Enter is the field's";
+    EXPECT_TRUE(commandsSeen.empty());
+
+    previewDialogWindow = dialog;
+    key(edit, VK_TAB);
+    EXPECT_FALSE(pollPreviewInterrupt());
+    EXPECT_EQ(GetFocus(), ok);
+    SetFocus(edit);
+    key(edit, VK_RETURN);
+    EXPECT_TRUE(pollPreviewInterrupt());
+    EXPECT_EQ(commandsSeen, (std::vector<WORD>{IDOK}));
+
+    previewDialogWindow = nullptr;
+    DestroyWindow(dialog);
+}
+
 }  // namespace

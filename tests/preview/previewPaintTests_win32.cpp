@@ -182,6 +182,28 @@ TEST(PreviewPaint, FloatingSixteenBitSelectionIsHandedOverAsEightBitWithItsMask)
     p.expectScreenShowsThePicture();
 }
 
+// A floating selection whose host hands over no selection mask is shown as
+// it is, not faded into the checkerboard.
+TEST(PreviewPaint, FloatingSelectionWithoutAMaskIsShownOpaque) {
+    PreviewHost host(plugInModeRGBColor, 3, 36, 48);
+    fillPattern(host);
+    host.record.isFloating = 1;
+    PaintedPreview p(host);
+    renderAndPaint(&p.harness, false);
+
+    const DisplayedPixels& d = p.displayed;
+    ASSERT_EQ(d.calls, 1);
+    ASSERT_TRUE(d.hasMask);
+    ASSERT_EQ(d.maskBytes.size(), size_t(frameWidth) * frameHeight);
+    for (uint8_t m : d.maskBytes) ASSERT_EQ(m, 255);
+    p.expectScreenShowsThePicture();
+    const std::vector<uint8_t> shown = captureFrame(&p.harness);
+    for (int32_t x : {0, 17, 47}) {
+        for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(p.screenPixel(shown, 5, x)[k], host.sampleAt(host.input, 5, x, k));
+    }
+    saveFramePng(&p.harness, "previewHarness-floating.png");
+}
+
 TEST(PreviewPaint, WithoutDisplayPixelsOrAPictureTheFrameStaysEmpty) {
     const COLORREF face = GetSysColor(COLOR_3DFACE);
     for (bool withCallback : {false, true}) {

@@ -61,7 +61,7 @@ int32_t shownPosition(int32_t i, int32_t frameExtent, int32_t windowFirst, int32
 }
 
 // Every byte of the picture against the 8-bit unmasked rule: the source
-// sample, mask 1 over the image, zeros in the margins.
+// sample, mask 255 (opaque) over the image, zeros in the margins.
 void expectPictureOf(const Preview& p, const std::vector<uint8_t>& source) {
     Rect window{};
     computeViewWindow(&p.globals, &window);
@@ -80,7 +80,7 @@ void expectPictureOf(const Preview& p, const std::vector<uint8_t>& source) {
                                   << int(p.pixel(fy, fx, k)) << " instead of " << expected;
                 }
             }
-            if (p.maskAt(fy, fx) != (inside ? 1 : 0) && ++mismatches < 5) {
+            if (p.maskAt(fy, fx) != (inside ? 255 : 0) && ++mismatches < 5) {
                 ADD_FAILURE() << "mask at (" << fy << ", " << fx << ")";
             }
         }
@@ -182,7 +182,9 @@ struct BlendCase {
     uint8_t shown;
 };
 
-TEST(RenderPreview, MaskBlendsInputAndOutput) {
+// At 8 and at 16 bits the preview blends only when the host will blend the
+// result with the selection (autoMask), so that it shows what OK gives.
+TEST(RenderPreview, MaskBlendsInputAndOutputWhereTheHostMasksTheResult) {
     const BlendCase cases[] = {
         {plugInModeGrayScale, true, 3, 3, 5, 2},           // truncated: can come out one lower
         {plugInModeGrayScale, true, 0, 200, 255, 200},
@@ -191,13 +193,17 @@ TEST(RenderPreview, MaskBlendsInputAndOutput) {
         {plugInModeGrayScale, true, 200, 0, 128, 99},
         {plugInModeGrayScale, false, 0, 200, 0, 200},      // no autoMask: the output as it is
         {plugInModeGray16, true, 32768, 32768, 77, 255},   // 256 clamped
-        {plugInModeGray16, false, 0, 25600, 128, 100},     // 200 × 128/255 = 100.39, rounded
-        {plugInModeGray16, false, 0, 25600, 129, 101},     // 101.18
-        {plugInModeGray16, false, 0, 25600, 191, 150},     // 149.80, rounded up
-        {plugInModeGray16, false, 32768, 0, 0, 255},
+        {plugInModeGray16, true, 0, 25600, 128, 100},      // 200 × 128/255 = 100.39, rounded
+        {plugInModeGray16, true, 0, 25600, 129, 101},      // 101.18
+        {plugInModeGray16, true, 0, 25600, 191, 150},      // 149.80, rounded up
+        {plugInModeGray16, true, 32768, 0, 0, 255},
+        {plugInModeGray16, true, 0, 25600, 255, 200},
+        {plugInModeGray16, false, 0, 25600, 128, 200},     // no autoMask: the output as it is
+        {plugInModeGray16, false, 32768, 0, 0, 0},
     };
     for (const BlendCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.in << " / " << c.src << " under " << int(c.mask));
+        SCOPED_TRACE(testing::Message() << c.mode << ": " << c.in << " / " << c.src << " under " << int(c.mask)
+                                        << (c.autoMask ? ", autoMask" : ""));
         Preview p(c.mode, 1, 1, 1, 1, 1);
         p.record.haveMask = 1;
         p.record.autoMask = c.autoMask;
@@ -253,41 +259,63 @@ std::vector<uint8_t> filteredArea(const Preview& p, const Rect& area, const Filt
     return result;
 }
 
-TEST(RenderPreview, FilteredRenderShowsAPassOverTheVisiblePartOfTheFilterRectangle) {
-    Preview p(plugInModeRGBColor, 3, 60, 80, 20, 30);
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 80; ++x)
-            for (int k = 0; k < 3; ++k) p.setSample(p.input, y, x, k, (y * 37 + x * 91 + k * 53) * 2654435761u >> 24);
-    p.output = p.input;
-    p.parameters = FilterParameters{2, 10, 200};
+// Every sample a filtered render shows is the filtering run's sample: the
+// pass covers the visible part of the filter rectangle and the neighbours of
+// its samples, up to the rectangle's edges, at every zoom level and Amount.
+TEST(RenderPreview, FilteredRenderShowsWhatTheFilteringRunGives) {
+    const Rect filterRect{10, 30, 50, 55};
+    const struct {
+        int16_t level;
+        double centreV;
+        double centreH;
+    } views[] = {{1, 20, 40}, {1, 40, 60}, {-10, 30, 42}, {-10, 11, 31}, {-10, 49, 54}, {-3, 12, 50}, {0, 45, 33},
+                 {2, 30, 40}, {3, 30, 40}};
+    for (int16_t amount = 1; amount <= 3; ++amount) {
+        Preview p(plugInModeRGBColor, 3, 60, 80, 20, 30);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x)
+                for (int k = 0; k < 3; ++k)
+                    p.setSample(p.input, y, x, k, (y * 37 + x * 91 + k * 53) * 2654435761u >> 24);
+        p.parameters = FilterParameters{amount, 10, 200};
+        p.record.filterRect = filterRect;
+        std::vector<uint8_t> finalImage = p.input;
+        const std::vector<uint8_t> filtered = filteredArea(p, filterRect, p.parameters);
+        for (int y = filterRect.top; y < filterRect.bottom; ++y)
+            for (int x = filterRect.left; x < filterRect.right; ++x)
+                for (int k = 0; k < 3; ++k)
+                    p.setSample(finalImage, y, x, k,
+                                filtered[(size_t(y - filterRect.top) * 25 + (x - filterRect.left)) * 3 + k]);
+        int32_t changed = 0;
+        for (const auto& v : views) {
+            SCOPED_TRACE(testing::Message() << "Amount " << amount << ", level " << v.level << " at " << v.centreV
+                                            << ", " << v.centreH);
+            p.output = p.input;
+            p.globals.zoomLevel = v.level;
+            p.globals.viewCenterV = v.centreV;
+            p.globals.viewCenterH = v.centreH;
+            renderPreview(&p.globals, true);
+            EXPECT_EQ(p.result, noErr);
+            expectPictureOf(p, finalImage);
+            for (size_t i = 0; i < p.input.size(); ++i) changed += p.output[i] != p.input[i];
+        }
+        EXPECT_GT(changed, 1000) << "the parameters should change most of the area";
+    }
+}
+
+// The area filtered is the visible part grown by Amount, within the filter
+// rectangle: here the window is rows 10..30, columns 25..55.
+TEST(RenderPreview, FilteredAreaIsTheVisiblePartGrownByTheRadiusWithinTheFilterRectangle) {
+    Preview p(plugInModeGrayScale, 1, 60, 80, 20, 30);
+    p.parameters = FilterParameters{2, 0, 255};
     p.record.filterRect = Rect{10, 30, 50, 55};
     p.globals.viewCenterV = 20;
     p.globals.viewCenterH = 40;
     renderPreview(&p.globals, true);
-    EXPECT_EQ(p.result, noErr);
-
-    // The window is rows 10..30, columns 25..55; the filter rectangle cuts
-    // off its first five columns.
     const Rect& area = p.globals.filterArea;
     EXPECT_EQ(area.top, 10);
     EXPECT_EQ(area.left, 30);
-    EXPECT_EQ(area.bottom, 30);
+    EXPECT_EQ(area.bottom, 32);
     EXPECT_EQ(area.right, 55);
-    const std::vector<uint8_t> expected = filteredArea(p, area, p.parameters);
-    int32_t changed = 0;
-    for (int fy = 0; fy < 20; ++fy) {
-        for (int fx = 0; fx < 30; ++fx) {
-            const int y = 10 + fy, x = 25 + fx;
-            for (int k = 0; k < 3; ++k) {
-                const bool filtered = x >= 30;
-                const uint8_t want = filtered ? expected[(size_t(y - 10) * 25 + (x - 30)) * 3 + k]
-                                              : uint8_t(p.sampleAt(p.input, y, x, k));
-                EXPECT_EQ(p.pixel(fy, fx, k), want) << fy << ", " << fx << ", " << k;
-                changed += filtered && want != p.sampleAt(p.input, y, x, k);
-            }
-        }
-    }
-    EXPECT_GT(changed, 100) << "the parameters should change most of the area";
 }
 
 TEST(RenderPreview, InterruptedPassShowsTheInput) {

@@ -12,6 +12,7 @@
 #include "testhost/pluginModule.h"
 #include "tests/module/moduleFixture.h"
 #include "tests/module/referenceFilter.h"
+#include "tests/ui/dialogFixture.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ HWND waitForDialog(const PROCESS_INFORMATION& program) {
 }
 
 struct Files {
-    std::string input = std::string(SOBLEN_ARTIFACTS_DIR) + "/cli-dialog-in.png";
-    std::string output = std::string(SOBLEN_ARTIFACTS_DIR) + "/cli-dialog-out.png";
+    std::string input = artifactPath("cli-dialog-in");
+    std::string output = artifactPath("cli-dialog-out");
 };
 
 PROCESS_INFORMATION startHost(const Files& files) {
@@ -93,6 +94,9 @@ TEST(CliDialog, TheValuesTheUserConfirmsAreTheOnesFiltered) {
     char shown[16] = {};
     GetDlgItemTextA(dialog, 1011, shown, sizeof shown);
     EXPECT_STREQ(shown, "2") << "the dialog starts from the values given";
+    wchar_t cancel[16] = {};
+    GetDlgItemTextW(dialog, IDCANCEL, cancel, 16);
+    EXPECT_STREQ(cancel, L"ｷｬﾝｾﾙ") << "under code page " << GetACP();
     SendDlgItemMessageA(dialog, 1020, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("50"));
     WaitForInputIdle(program.hProcess, patience);
     SendDlgItemMessageA(dialog, IDOK, BM_CLICK, 0, 0);

@@ -45,6 +45,20 @@ DialogStep release(int32_t x, int32_t y) { return pointStep(DialogAction::releas
 DialogStep tap(int32_t x, int32_t y) { return pointStep(DialogAction::tap, idPreviewFrame, x, y); }
 DialogStep clickOnScreen(int32_t control) { return step(DialogAction::clickScreen, control); }
 DialogStep clickOnScreenAt(int32_t x, int32_t y) { return pointStep(DialogAction::clickScreen, 0, x, y); }
+DialogStep pressOnScreen(int32_t x, int32_t y) { return pointStep(DialogAction::pressScreen, idPreviewFrame, x, y); }
+
+DialogStep doubleClickAndHold(int32_t x, int32_t y) {
+    DialogStep s = pressOnScreen(x, y);
+    s.value = 2;
+    return s;
+}
+
+DialogStep moveOnScreen(int32_t x, int32_t y) { return pointStep(DialogAction::moveScreen, idPreviewFrame, x, y); }
+DialogStep releaseOnScreen(int32_t x, int32_t y) {
+    return pointStep(DialogAction::releaseScreen, idPreviewFrame, x, y);
+}
+DialogStep keyOnScreen(int32_t virtualKey) { return valueStep(DialogAction::keyScreen, 0, virtualKey); }
+DialogStep typeOnScreen(const std::string& text) { return textStep(DialogAction::typeScreen, 0, text); }
 
 DialogStep postCommand(int32_t button) {
     DialogStep s = valueStep(DialogAction::post, 0, WM_COMMAND);
@@ -57,6 +71,9 @@ DialogStep key(int32_t virtualKey) { return valueStep(DialogAction::key, 0, virt
 DialogStep closeBox() { return step(DialogAction::close); }
 DialogStep postClose() { return step(DialogAction::postClose); }
 DialogStep postToDialog(uint32_t message) { return valueStep(DialogAction::post, 0, int32_t(message)); }
+DialogStep postToControl(int32_t control, uint32_t message) {
+    return valueStep(DialogAction::post, control, int32_t(message));
+}
 DialogStep quit() { return step(DialogAction::quit); }
 DialogStep screenshot(const std::string& name) { return textStep(DialogAction::screenshot, 0, artifactPath(name)); }
 DialogStep look() { return step(DialogAction::look); }
@@ -66,7 +83,9 @@ DialogStep during(DialogStep s, int32_t progressCall) {
     return s;
 }
 
-std::string artifactPath(const std::string& name) { return std::string(SOBLEN_ARTIFACTS_DIR) + "/" + name + ".png"; }
+std::string artifactPath(const std::string& name) {
+    return std::string(SOBLEN_ARTIFACTS_DIR) + "/" + name + "-cp" + std::to_string(GetACP()) + ".png";
+}
 
 namespace {
 

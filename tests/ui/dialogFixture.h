@@ -45,6 +45,15 @@ DialogStep tap(int32_t x, int32_t y);
 // at a point of the dialog's client area.
 DialogStep clickOnScreen(int32_t control);
 DialogStep clickOnScreenAt(int32_t x, int32_t y);
+// Through the system's input, on the preview frame in its client
+// coordinates; the press of a double click stays down.
+DialogStep pressOnScreen(int32_t x, int32_t y);
+DialogStep doubleClickAndHold(int32_t x, int32_t y);
+DialogStep moveOnScreen(int32_t x, int32_t y);
+DialogStep releaseOnScreen(int32_t x, int32_t y);
+// A key and typed characters, through the system's input, to the focus.
+DialogStep keyOnScreen(int32_t virtualKey);
+DialogStep typeOnScreen(const std::string& text);
 // WM_COMMAND for a button, posted, as Enter or a click leaves it.
 DialogStep postCommand(int32_t button);
 // On the dialog itself, in its client coordinates.
@@ -53,6 +62,7 @@ DialogStep key(int32_t virtualKey);
 DialogStep closeBox();
 DialogStep postClose();
 DialogStep postToDialog(uint32_t message);
+DialogStep postToControl(int32_t control, uint32_t message);
 DialogStep quit();
 // Saved under the test artifacts as name.png.
 DialogStep screenshot(const std::string& name);
@@ -61,6 +71,8 @@ DialogStep look();
 // since the step before.
 DialogStep during(DialogStep step, int32_t progressCall);
 
+// Under the test artifacts, with the code page the test runs under in its
+// name: name-cpN.png.
 std::string artifactPath(const std::string& name);
 
 struct DialogRun {

@@ -8,6 +8,7 @@
 
 #include "testhost/hostParameters.h"
 #include "tests/ui/dialogFixture.h"
+#include "tests/ui/expectedPreview.h"
 
 namespace {
 
@@ -104,6 +105,51 @@ TEST(DialogScreenshots, At100PercentZoomedInAndZoomedOut) {
     expectFrameShowsTheLastPaint(run, 0, 0);
     expectFrameShowsTheLastPaint(run, 1, 3);
     expectFrameShowsTheLastPaint(run, 2, 8);
+}
+
+// Zoomed in to 1200 %, the frame on the screen beside the same crop of the
+// document that OK then writes, enlarged the same way: they are one picture.
+// The document's crop as it was before follows them, for comparison.
+TEST(DialogScreenshots, At1200PercentBesideTheResult) {
+    HostSession session = pictureSession();
+    const HostImage document = session.image;
+    std::vector<DialogStep> steps(11, click(idZoomIn));
+    steps.push_back(screenshot("dialog-1200"));
+    steps.push_back(click(idOk));
+    const DialogRun run = runWithDialog(session, steps);
+    ASSERT_EQ(run.status, noErr);
+    const int32_t shotStep = 11;
+    EXPECT_EQ(before(run.recording, shotStep).texts.at(idZoomLabel), "1200%");
+    expectFrameShowsTheLastPaint(run, 0, shotStep);
+
+    const DialogSnapshot& dialog = before(run.recording, shotStep);
+    const RECT frame = dialog.rects.at(idPreviewFrame);
+    const int32_t width = frame.right - frame.left;
+    const int32_t height = frame.bottom - frame.top;
+    const PreviewView view{width, height, -10, double(rows / 2), double(columns / 2)};
+    const std::vector<uint8_t> result = expectedPicture(session.image, view);
+    const std::vector<uint8_t> input = expectedPicture(document, view);
+    const WindowShot& screen = run.recording.screenshots[0];
+    const int32_t left = dialog.clientOrigin.x - dialog.window.left + frame.left;
+    const int32_t top = dialog.clientOrigin.y - dialog.window.top + frame.top;
+    constexpr int32_t gap = 8;
+    WindowShot beside;
+    beside.width = 3 * width + 2 * gap;
+    beside.height = height;
+    beside.pixels.assign(size_t(beside.width) * height * 3, 255);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width * 3; ++x) {
+            const uint8_t onScreen = screen.pixels[(size_t(top + y) * screen.width + left) * 3 + x];
+            const uint8_t written = result[size_t(y) * width * 3 + x];
+            beside.pixels[size_t(y) * beside.width * 3 + x] = onScreen;
+            beside.pixels[(size_t(y) * beside.width + width + gap) * 3 + x] = written;
+            beside.pixels[(size_t(y) * beside.width + 2 * (width + gap)) * 3 + x] = input[size_t(y) * width * 3 + x];
+            wrong += onScreen != written;
+        }
+    }
+    EXPECT_TRUE(saveWindowPng(beside, artifactPath("dialog-1200-beside-result")));
+    EXPECT_EQ(wrong, 0) << "the preview at 1200 % is not what OK wrote";
 }
 
 TEST(DialogScreenshots, WithASelection) {

@@ -1,6 +1,5 @@
 #include "tests/ui/expectedPreview.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "tests/module/referenceFilter.h"
@@ -82,11 +81,7 @@ std::vector<uint8_t> expectedPicture(const HostImage& shown, const PreviewView& 
 
 std::vector<uint8_t> expectedFilteredPicture(const HostImage& image, const Rect& filterRect, const PreviewView& view,
                                              const FilterParameters& parameters) {
-    const Rect window = expectedWindow(image, view);
-    const Rect visible{std::max(window.top, filterRect.top), std::max(window.left, filterRect.left),
-                       std::min(window.bottom, filterRect.bottom), std::min(window.right, filterRect.right)};
-    if (visible.top >= visible.bottom || visible.left >= visible.right) return expectedPicture(image, view);
-    return expectedPicture(filteredByReferenceKernel(image, visible, parameters), view);
+    return expectedPicture(filteredByReferenceKernel(image, filterRect, parameters), view);
 }
 
 void expectedPan(const HostImage& image, PreviewView* view, int32_t dx, int32_t dy) {

@@ -25,8 +25,8 @@ Rect expectedWindow(const HostImage& image, const PreviewView& view);
 // for a picture read from `shown`, a document of the image's size.
 std::vector<uint8_t> expectedPicture(const HostImage& shown, const PreviewView& view);
 
-// The picture of a filtered render: the visible part of filterRect filtered
-// (its windows clipped at that part), the rest of the document as it is.
+// The picture of a filtered render: the document as the filtering run
+// leaves it, filterRect filtered (its windows clipped at filterRect's edges).
 std::vector<uint8_t> expectedFilteredPicture(const HostImage& image, const Rect& filterRect, const PreviewView& view,
                                              const FilterParameters& parameters);
 

@@ -7,6 +7,7 @@
 #include "tests/module/referenceFilter.h"
 #include "tests/ui/dialogFixture.h"
 #include "tests/ui/expectedPreview.h"
+#include "ui/zoomSteps.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(ParametersDialog, OpensCentredWithItsTextsTheStoredValuesAndAFilteredPrevie
     EXPECT_EQ(open.texts.at(idAmountLabel), "Amount");
     EXPECT_EQ(open.texts.at(idWeightLabel), "Weight");
     EXPECT_EQ(open.texts.at(idThresholdLabel), "Threshold");
-    // The template's own captions, which need the Japanese code page.
+    // The template's own captions, as they stand there whatever the code page.
     EXPECT_EQ(open.texts.at(idCancel), u8"ｷｬﾝｾﾙ");
     EXPECT_EQ(open.texts.at(1009), u8"オプション");
     EXPECT_EQ(open.texts.at(idZoomLabel), "100%");
@@ -148,7 +149,8 @@ const Typed typedValues[] = {
     {"Amount 2 is taken", idAmountEdit, "2", {2, 10, 128}, 1},
     {"Amount 5 is outside the range and stays as typed", idAmountEdit, "5", {2, 10, 128}, 0},
     {"an empty Amount reads 0, outside the range", idAmountEdit, "", {2, 10, 128}, 0},
-    {"an empty Weight reads 0, which it takes", idWeightEdit, "", {2, 0, 128}, 1},
+    {"an empty Weight is no number and changes nothing", idWeightEdit, "", {2, 10, 128}, 0},
+    {"nor do letters", idWeightEdit, "abc", {2, 10, 128}, 0},
     {"Weight 100", idWeightEdit, "100", {2, 100, 128}, 1},
     {"Weight 101 is refused", idWeightEdit, "101", {2, 100, 128}, 0},
     {"the same value again asks for nothing", idWeightEdit, "100", {2, 100, 128}, 0},
@@ -353,6 +355,118 @@ TEST(ParametersDialog, AQuitEndsItAsCancelledAndStaysForTheHost) {
     EXPECT_EQ(session.image.samples, document.samples);
     MSG quitMessage;
     EXPECT_TRUE(PeekMessageA(&quitMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// What the person sees of the document once OK has filtered it: where the
+// host masks the result with a selection (autoMask), the filtered samples
+// inside it and the document's outside it; the selection's mask is 0 or 255.
+HostImage finalPicture(const HostSession& session, const HostImage& document) {
+    if (!session.settings.haveMask || !session.settings.autoMask) return session.image;
+    HostImage shown = document;
+    for (int32_t y = 0; y < document.rows; ++y)
+        for (int32_t x = 0; x < document.columns; ++x)
+            if (sampleAt(session.mask, y, x, 0) == 255)
+                for (int32_t p = 0; p < document.planes; ++p)
+                    setSample(shown, y, x, p, sampleAt(session.image, y, x, p));
+    return shown;
+}
+
+struct ResultCase {
+    const char* name;
+    const DocumentLayout* layout;
+    int16_t amount;
+    bool selection;
+};
+
+const DocumentLayout rgb48 = {"RGB48", plugInModeRGB48, 3, 0, 0};
+
+// Every filtered picture handed to displayPixels, at every zoom level from
+// the most zoomed-out to 1200 % and dragged to a corner of the selection
+// there, is what OK then writes into the document: the preview's filter
+// windows see the same neighbours as the filtering run's.
+TEST(ParametersDialog, EveryFilteredPreviewShowsWhatOkWrites) {
+    const ResultCase cases[] = {
+        {"Amount 1", &rgb, 1, false},
+        {"Amount 2", &rgb, 2, false},
+        {"Amount 3", &rgb, 3, false},
+        {"Amount 1 in a selection", &rgb, 1, true},
+        {"Amount 2 in a selection", &rgb, 2, true},
+        {"Amount 3 in a selection", &rgb, 3, true},
+        {"16-bit, Amount 3 in a selection", &rgb48, 3, true},
+    };
+    constexpr int32_t imageRows = 90;
+    constexpr int32_t imageColumns = 120;
+    const Rect selection{20, 30, 70, 100};
+    for (const ResultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostSession session = noiseSession(*c.layout, imageRows, imageColumns, 31);
+        storeParameters(session, StoredParameters{c.amount, 20, 180});
+        if (c.selection) {
+            // A rectangle with an ellipse in it, blended in by the host.
+            session.settings.filterRect = selection;
+            session.settings.haveMask = true;
+            session.settings.autoMask = true;
+            session.settings.filterCase = filterCaseFlatImageWithSelection;
+            session.mask = makeHostImage(imageRows, imageColumns, 1, 1);
+            for (int32_t y = selection.top; y < selection.bottom; ++y) {
+                for (int32_t x = selection.left; x < selection.right; ++x) {
+                    const double u = (x - 65 + 0.5) / 35.0;
+                    const double v = (y - 45 + 0.5) / 25.0;
+                    setSample(session.mask, y, x, 0, u * u + v * v <= 1.0 ? 255 : 0);
+                }
+            }
+        }
+        const HostImage document = session.image;
+        const Rect filterRect = c.selection ? selection : wholeImage(document);
+        // From level 1 out to the last level, then in to 1200 %, then a drag
+        // that takes the view to the selection's top left corner.
+        std::vector<DialogStep> steps;
+        std::vector<int16_t> levels;
+        for (int16_t level = 2; level <= largestLabelledZoomLevel; ++level) {
+            steps.push_back(click(idZoomOut));
+            levels.push_back(level);
+        }
+        for (int16_t level = largestLabelledZoomLevel - 1; level >= -10; --level) {
+            steps.push_back(click(idZoomIn));
+            levels.push_back(level);
+        }
+        const int32_t drag = int32_t(steps.size());
+        steps.push_back(press(50, 50));
+        // 12 frame pixels to an image pixel: 35 columns and 25 rows.
+        steps.push_back(moveTo(50 + 12 * 35, 50 + 12 * 25));
+        steps.push_back(release(50 + 12 * 35, 50 + 12 * 25));
+        steps.push_back(look());
+        steps.push_back(click(idOk));
+        const DialogRun run = runWithDialog(session, steps);
+        ASSERT_EQ(run.status, noErr);
+        const HostImage final = finalPicture(session, document);
+        const RECT frame = before(run.recording, 0).rects.at(idPreviewFrame);
+        const PreviewView start{frame.right - frame.left, frame.bottom - frame.top, 1,
+                                double(filterRect.top + (filterRect.bottom - filterRect.top) / 2),
+                                double(filterRect.left + (filterRect.right - filterRect.left) / 2)};
+
+        int32_t wrongLevels = 0;
+        for (int32_t i = 0; i < int32_t(levels.size()); ++i) {
+            const std::vector<DisplayedPixels> paints = paintsIn(eventsBetween(run.recording, i, i + 1));
+            ASSERT_FALSE(paints.empty());
+            PreviewView view = start;
+            view.zoomLevel = levels[i];
+            const int32_t wrong = differences(paints.back().pixels, expectedPicture(final, view));
+            if (wrong != 0 && ++wrongLevels <= 3) ADD_FAILURE() << "level " << levels[i] << ": " << wrong << " bytes";
+        }
+        EXPECT_EQ(wrongLevels, 0);
+
+        PreviewView corner = start;
+        corner.zoomLevel = -10;
+        expectedPan(document, &corner, 12 * 35, 12 * 25);
+        if (c.selection) {
+            EXPECT_EQ(corner.centreV, selection.top);
+            EXPECT_EQ(corner.centreH, selection.left);
+        }
+        const std::vector<DisplayedPixels> paints = paintsIn(eventsBetween(run.recording, drag + 2, drag + 3));
+        ASSERT_FALSE(paints.empty());
+        EXPECT_EQ(differences(paints.back().pixels, expectedPicture(final, corner)), 0) << "at the corner";
+    }
 }
 
 }  // namespace

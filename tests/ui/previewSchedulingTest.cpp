@@ -210,9 +210,11 @@ TEST_F(Scheduling, APressStopsTheRenderTheDragPansWithQuickRendersAndTheReleaseF
         const std::vector<DialogEvent> events = eventsBetween(run.recording, firstStep + 1 + i, firstStep + 2 + i);
         EXPECT_TRUE(progressIn(events).empty()) << "the drag renders quickly";
         expectedPan(document, &v, moves[i].dx, moves[i].dy);
+        // Another test's window passing over the dialog can add a paint of
+        // the same picture.
         const std::vector<DisplayedPixels> paints = paintsIn(events);
-        ASSERT_EQ(paints.size(), 1u);
-        EXPECT_EQ(differences(paints[0].pixels, expectedPicture(document, v)), 0);
+        ASSERT_FALSE(paints.empty());
+        for (const DisplayedPixels& shown : paints) EXPECT_EQ(differences(shown.pixels, expectedPicture(document, v)), 0);
     }
     // The drag moved the centre against the pointer, five image pixels to
     // each frame pixel.
@@ -290,34 +292,31 @@ TEST_F(Scheduling, ADragStepDuringARenderStopsItAndTheReleaseFiltersTheMovedView
     EXPECT_EQ(differences(paints.back().pixels, filtered(v, 100)), 0);
 }
 
-// previewState is one value, not a stack: a request the poll dispatches runs
-// a whole render inside the running one, which then goes on to its end with
-// nothing to stop it and asks for nothing more.
-TEST_F(Scheduling, ARenderNestedInThePollLeavesTheOuterOneToRunToItsEnd) {
+// A render request that the poll finds while a render runs is not nested in
+// it: it stops the running render, and one render follows, whose picture
+// the preview comes to rest on.
+TEST_F(Scheduling, ARenderRequestFoundByThePollStopsTheRenderAndOneRenderFollows) {
     const DialogRun run = runWithDialog(
         session, withRenderRunning({during(postToDialog(msgRenderFiltered), midPass), look(), click(idOk)}));
     ASSERT_EQ(run.status, noErr);
     const std::vector<ProgressCall> pass = wholePass(run);
-    const std::vector<ProgressCall> calls = progressIn(eventsBetween(run.recording, firstStep, firstStep + 1));
-    ASSERT_EQ(calls.size(), size_t(2 * callsPerPass - midPass));
-    EXPECT_TRUE(sameCalls(slice(calls, 0, callsPerPass), pass)) << "the inner render, whole";
-    EXPECT_TRUE(sameCalls(slice(calls, callsPerPass, calls.size()), slice(pass, midPass, pass.size())))
-        << "the rest of the outer one";
-    const std::vector<DisplayedPixels> paints = paintsIn(eventsBetween(run.recording, firstStep, firstStep + 1));
+    EXPECT_TRUE(sameCalls(progressIn(eventsBetween(run.recording, renderStarter, firstStep)), slice(pass, 0, midPass)));
+    const std::vector<DialogEvent> events = eventsBetween(run.recording, firstStep, firstStep + 1);
+    EXPECT_TRUE(sameCalls(progressIn(events), pass)) << "one whole render after the stopped one";
+    const std::vector<DisplayedPixels> paints = paintsIn(events);
     ASSERT_FALSE(paints.empty());
     EXPECT_EQ(differences(paints.back().pixels, filtered(view(paints.back()), 100)), 0);
 }
 
-// Once the nested render has set previewState back to idle, the poll goes on
-// dispatching; an OK it finds then must still wait for the outer render,
-// which holds the preview buffers that the end frees.
-TEST_F(Scheduling, AnEndAfterANestedRenderStillWaitsForTheOuterRender) {
+// An end found together with a render request waits for the running render
+// to stop, and nothing renders after it.
+TEST_F(Scheduling, AnEndFoundWithARenderRequestEndsTheDialogOnceTheRenderStops) {
     const DialogRun run = runWithDialog(
-        session, withRenderRunning({during(postToDialog(msgRenderFiltered), midPass),
-                                    during(postCommand(idOk), callsPerPass)}));
+        session, withRenderRunning({during(postToDialog(msgRenderFiltered), midPass), during(postCommand(idOk), 1)}));
     ASSERT_EQ(run.status, noErr);
-    EXPECT_TRUE(sameCalls(progressIn(eventsBetween(run.recording, firstStep, firstStep + 1)), wholePass(run)));
-    EXPECT_TRUE(progressIn(eventsBetween(run.recording, firstStep + 1, -1)).empty()) << "the outer render went on";
+    EXPECT_EQ(progressIn(eventsBetween(run.recording, firstStep, firstStep + 1)).size(), 1u)
+        << "the render that followed the request stopped at its first poll after the OK";
+    EXPECT_TRUE(progressIn(eventsBetween(run.recording, firstStep + 1, -1)).empty()) << "a render after the end";
     EXPECT_EQ(session.image.samples, filteredDocument(100).samples);
 }
 
