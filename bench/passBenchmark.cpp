@@ -18,9 +18,21 @@
 #include "filter/fastRank.h"
 #include "filter/filterPass.h"
 #include "filter/interruptPoll.h"
+#include "filter/passThreads.h"
 
 // No dialog is ever open here.
 bool pollPreviewInterrupt() { return false; }
+
+namespace {
+// The threads the pass uses: the machine's unless a benchmark sets them.
+int32_t benchThreads = 0;
+}  // namespace
+
+PassThreading passThreading() {
+    PassThreading threading = machineThreading();
+    if (benchThreads > 0) threading.threads = benchThreads;
+    return threading;
+}
 
 namespace {
 
@@ -103,7 +115,7 @@ void planeBenchmark(benchmark::State& state, int32_t bytesPerSample, RankInstruc
         job.bytesPerSample = bytesPerSample;
         job.pixels = image.in.data();
         job.rowBytes = int64_t(fullWidth) * bytesPerSample;
-        job.pixelSamples = 1;
+        job.pixelBytes = bytesPerSample;
         job.output = output.data();
         job.width = fullWidth;
         job.height = fullHeight;

@@ -76,10 +76,8 @@ bool rankWorkBytes(size_t* bytes, const RankSettings& settings, int32_t width, i
     return checkedProduct(bytes, levels + levels / histogramFineLevels(bytesPerSample), sizeof(uint32_t));
 }
 
-bool rankFiltersInPlace(const RankSettings& settings) { return settings.radius <= largestNetworkRadius; }
-
 uint32_t readPlaneRow(const RankPlaneJob& job, int32_t y, void* out) {
-    return splitPlaneRow(job.pixels + y * job.rowBytes, job.pixelSamples, job.plane, job.bytesPerSample, out,
+    return splitPlaneRow(job.pixels + y * job.rowBytes, job.pixelBytes, job.plane, job.bytesPerSample, out,
                          job.width);
 }
 
@@ -92,9 +90,8 @@ RankMethod startRankPlane(RankPlaneJob* job) {
     const uint32_t largestSample = job->bytesPerSample == 2 ? 65535 : 255;
     job->method = rankUnchanged;
     job->everyAdmitted = s.bound >= 0 && uint32_t(s.bound) >= largestSample;
-    job->preparedRows = 0;
-    job->countedRows = -1;
     job->rowStride = 0;
+    startRankRows(job, 0);
     if (s.radius <= 0 || s.bound < 0 || s.centreCopies >= windowLimit) return job->method;
     if (s.radius <= largestNetworkRadius) {
         job->method = rankNetworks;
@@ -103,6 +100,12 @@ RankMethod startRankPlane(RankPlaneJob* job) {
         job->method = rankHistogram;
     }
     return job->method;
+}
+
+void startRankRows(RankPlaneJob* job, int32_t firstRow) {
+    job->workReady = false;
+    job->preparedRows = std::max(0, firstRow - job->settings.radius);
+    job->countedRows = -1;
 }
 
 void filterRankRows(RankPlaneJob* job, int32_t firstRow, int32_t endRow) {
@@ -125,7 +128,6 @@ void filterRankRows(RankPlaneJob* job, int32_t firstRow, int32_t endRow) {
             histogramRows(*job, firstRow, endRow);
             return;
         default:
-            if (job->output == job->pixels && job->pixelSamples == 1) return;
             for (int32_t y = firstRow; y < endRow; ++y) {
                 readPlaneRow(*job, y,
                              static_cast<uint8_t*>(job->output) + int64_t(y) * job->width * job->bytesPerSample);

@@ -71,7 +71,7 @@ void histogramRowsOf(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     const int32_t fineLevels = histogramFineLevels(job.bytesPerSample);
     WindowHistogram<Sample> h{};
     h.plane = job.pixels + int64_t(job.plane) * job.bytesPerSample;
-    h.pixelStep = int64_t(job.pixelSamples) * job.bytesPerSample;
+    h.pixelStep = job.pixelBytes;
     h.rowBytes = job.rowBytes;
     h.bound = uint32_t(job.settings.bound);
     h.fineShift = fineLevels == 256 ? 8 : 4;
@@ -83,9 +83,10 @@ void histogramRowsOf(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     const int32_t width = job.width;
     const int32_t height = job.height;
     // Each row starts and ends with an empty histogram.
-    if (firstRow == 0) {
+    if (!job.workReady) {
         std::fill(h.fine, h.fine + levels, 0u);
         std::fill(h.coarse, h.coarse + h.coarseLevels, 0u);
+        job.workReady = true;
     }
     for (int32_t y = firstRow; y < endRow; ++y) {
         const int32_t top = std::max(0, y - r);

@@ -167,8 +167,8 @@ template <class Lanes, int Radius>
     return count;
 }
 
-// Outputs x .. x + lanes - 1, those before the row's end only: the plane
-// may be filtered in place, and samples past the row are still to be read.
+// Outputs x .. x + lanes - 1, those before the row's end only: the output
+// holds no more than the plane's samples.
 template <class Lanes>
 inline void storeOutputs(typename Lanes::Sample* out, int32_t x, int32_t width, typename Lanes::Vector v) {
     if (x + Lanes::width <= width) {
@@ -320,10 +320,11 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     const NetworkRows<Lanes> rows = networkRowsOf<Lanes, Radius>(job);
     // A constant, so that no shared function is called from here.
     constexpr int32_t rowCount = networkRowCount(Radius);
-    if (firstRow == 0) {
+    if (!job.workReady) {
         // Room past the rows is read, never used; zeroed so that it is never undefined.
         std::memset(job.work, 0, size_t(rowCount) * size_t(job.rowStride) * sizeof(Sample));
         for (int32_t p = 0; p < rows.columnEnd; ++p) rows.outside[p] = Lanes::topValue;
+        job.workReady = true;
     }
     const int32_t width = rows.width;
     const int32_t copies = job.settings.centreCopies;

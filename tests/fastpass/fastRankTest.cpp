@@ -147,32 +147,36 @@ std::vector<uint32_t> referenceResult(const Image& image, const Area& area, cons
     return result;
 }
 
-// Where the plane lies among the host's interleaved samples; a plane of its
-// own may be filtered in place, as the pass filters it.
+// Where the plane lies among the host's interleaved samples: the samples of
+// a pixel, padding bytes after them, which one is the plane's.
 struct Layout {
     int32_t pixelSamples;
+    int32_t padding;
     int32_t plane;
     int32_t rowPadding;
-    bool inPlace;
 };
 
-const Layout layouts[] = {{1, 0, 0, true},  {3, 1, 5, false}, {4, 3, 0, false},
-                          {2, 0, 3, false}, {1, 0, 0, false}, {5, 4, 1, false}};
+const Layout layouts[] = {{1, 0, 0, 0}, {3, 0, 1, 5}, {4, 0, 3, 0}, {2, 0, 0, 3},
+                          {3, 1, 2, 0}, {5, 0, 4, 1}, {1, 2, 0, 2}};
 
 // The fast result, the plane read from interleaved pixels whose other
-// samples hold noise, the buffer ending with the last pixel; its rows asked
-// for in blocks of growing size, as the pass continues a plane between checks.
+// samples hold noise, the buffer ending with the last pixel's last sample;
+// its rows asked for in blocks of growing size, as the pass continues a
+// stripe, every third block starting a stripe of its own as another thread
+// would.
 template <class Sample>
 std::vector<uint32_t> fastResultOf(const Image& image, const Area& area, const Layout& layout,
                                    const RankSettings& settings, RankInstructionSet instructions, RankMethod* method) {
     const int32_t bytes = int32_t(sizeof(Sample));
-    const int64_t rowBytes = int64_t(area.width) * layout.pixelSamples * bytes + layout.rowPadding;
-    const int64_t lastPixelEnd = (area.height - 1) * rowBytes + int64_t(area.width) * layout.pixelSamples * bytes;
+    const int32_t pixelBytes = layout.pixelSamples * bytes + layout.padding * bytes;
+    const int64_t rowBytes = int64_t(area.width) * pixelBytes + layout.rowPadding;
+    const int64_t lastPixelEnd =
+        (area.height - 1) * rowBytes + int64_t(area.width - 1) * pixelBytes + layout.pixelSamples * bytes;
     std::vector<uint8_t> pixels(size_t(lastPixelEnd), 0x5A);
     for (int32_t y = 0; y < area.height; ++y) {
         for (int32_t x = 0; x < area.width; ++x) {
             const Sample v = Sample(image.samples[size_t(y * area.width + x)]);
-            std::memcpy(&pixels[size_t(y * rowBytes + (int64_t(x) * layout.pixelSamples + layout.plane) * bytes)], &v,
+            std::memcpy(&pixels[size_t(y * rowBytes + int64_t(x) * pixelBytes + layout.plane * bytes)], &v,
                         sizeof(v));
         }
     }
@@ -180,15 +184,14 @@ std::vector<uint32_t> fastResultOf(const Image& image, const Area& area, const L
     // Samples after the plane that nothing may write.
     const size_t guard = 64;
     std::vector<Sample> output(count + guard, Sample(12345));
-    if (layout.inPlace) std::memcpy(output.data(), pixels.data(), pixels.size());
     size_t workBytes = 0;
     EXPECT_TRUE(rankWorkBytes(&workBytes, settings, area.width, image.bytesPerSample));
     std::vector<uint8_t> work(workBytes + 1);
     RankPlaneJob job{};
     job.bytesPerSample = image.bytesPerSample;
-    job.pixels = layout.inPlace ? reinterpret_cast<const uint8_t*>(output.data()) : pixels.data();
+    job.pixels = pixels.data();
     job.rowBytes = rowBytes;
-    job.pixelSamples = layout.pixelSamples;
+    job.pixelBytes = pixelBytes;
     job.plane = layout.plane;
     job.output = output.data();
     job.width = area.width;
@@ -197,12 +200,9 @@ std::vector<uint32_t> fastResultOf(const Image& image, const Area& area, const L
     job.instructions = instructions;
     job.work = work.data();
     *method = startRankPlane(&job);
-    if (layout.inPlace && !rankFiltersInPlace(settings)) {
-        job.pixels = pixels.data();
-        output.assign(count + guard, Sample(12345));
-    }
     int32_t block = 1;
     for (int32_t y = 0; y < area.height; y += block, ++block) {
+        if (block % 3 == 0) startRankRows(&job, y);
         filterRankRows(&job, y, std::min(y + block, area.height));
     }
     EXPECT_EQ(std::count(output.begin() + ptrdiff_t(count), output.end(), Sample(12345)), ptrdiff_t(guard))
