@@ -25,7 +25,36 @@ def load(path):
     return data["context"], best, samples
 
 
+def modules(ms, paths):
+    """The modules' whole pass (moduleTiming's lines: layout, parameters, ms)
+    against the native pass on all threads and on one."""
+    timings = []
+    for path in paths:
+        rows = {}
+        with open(path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 3 and parts[0] != "layout" and parts[2] != "failed":
+                    rows["%s/%s" % (parts[0], parts[1])] = float(parts[2])
+        timings.append(rows)
+    print("%-18s " % "cell" + " ".join("%22s" % ("module %d: ms, / all, / 1" % (32 * (i + 1)))
+                                       for i in range(len(paths))))
+    for key in sorted(set().union(*timings), key=lambda k: (k.split("/")[0], k)):
+        native_all, native_one = ms.get("threads/%s/all" % key), ms.get("fast/" + key)
+        cells = []
+        for rows in timings:
+            t = rows.get(key)
+            cells.append("%22s" % ("%.1f, %s, %s" % (t, "%.2f" % (t / native_all) if native_all else "-",
+                                                     "%.2f" % (t / native_one) if native_one else "-")
+                                   if t else "-"))
+        print("%-18s " % key + " ".join(cells))
+
+
 def main():
+    if "--modules" in sys.argv:
+        _, ms, _ = load(sys.argv[1])
+        modules(ms, [a for a in sys.argv[2:] if a != "--modules"])
+        return
     context, ms, counters = load(sys.argv[1])
     print("CPU: %d x %.0f MHz, load average %s" % (context["num_cpus"], context["mhz_per_cpu"],
                                                  context.get("load_avg")))

@@ -63,25 +63,35 @@ int32_t networkRowStride(int32_t width, int32_t radius) {
     return (stride + 31) / 32 * 32;
 }
 
-bool rankWorkBytes(size_t* bytes, const RankSettings& settings, int32_t width, int32_t bytesPerSample) {
+bool rankWorkBytes(size_t* bytes, const RankSettings& settings, int32_t width, int32_t bytesPerSample,
+                   int32_t interleaved) {
     if (settings.radius <= 0) {
         *bytes = 0;
         return true;
     }
     if (settings.radius <= largestNetworkRadius) {
-        return checkedProduct(bytes, networkRowCount(settings.radius), networkRowStride(width, settings.radius),
-                              bytesPerSample);
+        return checkedProduct(bytes, networkRowCount(settings.radius),
+                              networkRowStride(width * interleaved, settings.radius * interleaved), bytesPerSample);
     }
     const int32_t levels = bytesPerSample == 2 ? sixteenBitLevels : eightBitLevels;
     return checkedProduct(bytes, levels + levels / histogramFineLevels(bytesPerSample), sizeof(uint32_t));
 }
 
+bool rankInterleaves(const RankSettings& settings) { return settings.radius <= largestNetworkRadius; }
+
 uint32_t readPlaneRow(const RankPlaneJob& job, int32_t y, void* out) {
+    // Interleaved planes are read as one plane of single samples.
+    if (job.interleaved > 1) {
+        return splitPlaneRow(job.pixels + y * job.rowBytes, job.bytesPerSample, 0, job.bytesPerSample, out,
+                             job.width * job.interleaved);
+    }
     return splitPlaneRow(job.pixels + y * job.rowBytes, job.pixelBytes, job.plane, job.bytesPerSample, out,
                          job.width);
 }
 
 RankMethod startRankPlane(RankPlaneJob* job) {
+    // A job that leaves it at 0 takes one plane.
+    job->interleaved = std::max(job->interleaved, 1);
     const RankSettings& s = job->settings;
     const int64_t windowSize = 2 * int64_t(s.radius) + 1;
     // No window holds more samples than this; with at least as many copies
@@ -95,7 +105,7 @@ RankMethod startRankPlane(RankPlaneJob* job) {
     if (s.radius <= 0 || s.bound < 0 || s.centreCopies >= windowLimit) return job->method;
     if (s.radius <= largestNetworkRadius) {
         job->method = rankNetworks;
-        job->rowStride = networkRowStride(job->width, s.radius);
+        job->rowStride = networkRowStride(job->width * job->interleaved, s.radius * job->interleaved);
     } else {
         job->method = rankHistogram;
     }
@@ -130,7 +140,8 @@ void filterRankRows(RankPlaneJob* job, int32_t firstRow, int32_t endRow) {
         default:
             for (int32_t y = firstRow; y < endRow; ++y) {
                 readPlaneRow(*job, y,
-                             static_cast<uint8_t*>(job->output) + int64_t(y) * job->width * job->bytesPerSample);
+                             static_cast<uint8_t*>(job->output) +
+                                 int64_t(y) * job->width * job->interleaved * job->bytesPerSample);
             }
             return;
     }

@@ -49,9 +49,13 @@ constexpr int32_t rankWindowRows = 7;
 
 // One plane of the area, read from pixels (the host's, or a plane of its
 // own) and written to a plane of its own: uint8_t or uint16_t samples by
-// bytesPerSample, width × height, row after row. Nothing outside the plane's
-// samples is read or written. Rows may be filtered in stripes, each on its
-// own job and work memory, since the output is never read.
+// bytesPerSample, width × height, row after row. Or, with interleaved above
+// 1 (0 counts as 1), that many planes at once, every sample of pixels that hold exactly
+// those (pixelBytes = interleaved × bytesPerSample, plane 0), written in the
+// pixels' order: width × interleaved samples per row; the network method
+// only (rankInterleaves). Nothing outside the planes' samples is read or
+// written. Rows may be filtered in stripes, each on its own job and work
+// memory, since the output is never read.
 struct RankPlaneJob {
     int32_t bytesPerSample;
     // The area's first pixel, the bytes from one area row to the next and
@@ -60,6 +64,7 @@ struct RankPlaneJob {
     int64_t rowBytes;
     int32_t pixelBytes;
     int32_t plane;
+    int32_t interleaved;
     void* output;
     int32_t width;
     int32_t height;
@@ -77,9 +82,13 @@ struct RankPlaneJob {
     uint32_t rowLargest[rankWindowRows];
 };
 
-// Work memory for filtering planes of this width with these settings; false
-// when the size cannot be represented.
-bool rankWorkBytes(size_t* bytes, const RankSettings& settings, int32_t width, int32_t bytesPerSample);
+// Work memory for filtering planes of this width with these settings,
+// interleaved as a job takes them; false when the size cannot be represented.
+bool rankWorkBytes(size_t* bytes, const RankSettings& settings, int32_t width, int32_t bytesPerSample,
+                   int32_t interleaved = 1);
+
+// True when a job with these settings may take planes interleaved.
+bool rankInterleaves(const RankSettings& settings);
 
 // Chooses the method for the plane and makes the job ready for its rows
 // from row 0. Returns the method, the same for every plane of an area.

@@ -84,6 +84,10 @@ struct NetworkRows {
     Sample* outside;
     Sample* sorted[rankWindowRows];
     Sample* counts;
+    // Samples from one pixel to the next (the planes interleaved in the
+    // rows), and the top values before and after each row: Radius pixels.
+    int32_t step;
+    int32_t pad;
     // Padded samples per row that the column stage covers.
     int32_t columnEnd;
 };
@@ -94,7 +98,9 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     constexpr int32_t size = 2 * Radius + 1;
     NetworkRows<Lanes> rows{};
     rows.output = static_cast<Sample*>(job.output);
-    rows.width = job.width;
+    rows.step = job.interleaved;
+    rows.pad = Radius * rows.step;
+    rows.width = job.width * rows.step;
     rows.height = job.height;
     Sample* memory = static_cast<Sample*>(job.work);
     auto row = [&](int32_t i) { return memory + int64_t(i) * job.rowStride; };
@@ -107,29 +113,29 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     rows.outside = row(3 * size);
     rows.counts = row(3 * size + 1);
     const int32_t lanes = Lanes::width;
-    const int32_t vectorEnd = (job.width + lanes - 1) / lanes * lanes;
-    rows.columnEnd = (vectorEnd + 2 * Radius + lanes - 1) / lanes * lanes;
+    const int32_t vectorEnd = (rows.width + lanes - 1) / lanes * lanes;
+    rows.columnEnd = (vectorEnd + 2 * rows.pad + lanes - 1) / lanes * lanes;
     return rows;
 }
 
-// Input row `row` into ring slot `slot`: Radius top values, the row in the
-// lane domain, then top values to the end of the column stage; in the
-// admitted ring, samples above the bound are raised to the top.
+// Input row `row` into ring slot `slot`: Radius pixels of top values, the
+// row in the lane domain, then top values to the end of the column stage; in
+// the admitted ring, samples above the bound are raised to the top.
 template <class Lanes, int Radius>
 void prepareRow(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot) {
     using Vector = typename Lanes::Vector;
     typename Lanes::Sample* samples = rows.samples[slot];
     typename Lanes::Sample* admitted = rows.admitted[slot];
-    job.rowLargest[slot] = readPlaneRow(job, row, samples + Radius);
+    job.rowLargest[slot] = readPlaneRow(job, row, samples + rows.pad);
     // The last vector runs past the row, into room rewritten below.
     const Vector bound = Lanes::splat(Lanes::domainOf(uint32_t(job.settings.bound)));
-    for (int32_t x = Radius; x < Radius + rows.width; x += Lanes::width) {
+    for (int32_t x = rows.pad; x < rows.pad + rows.width; x += Lanes::width) {
         const Vector v = Lanes::fromSamples(Lanes::load(samples + x));
         Lanes::store(samples + x, v);
         if (!job.everyAdmitted) Lanes::store(admitted + x, Lanes::exclude(v, bound));
     }
-    for (int32_t p = 0; p < Radius; ++p) samples[p] = admitted[p] = Lanes::topValue;
-    for (int32_t p = Radius + rows.width; p < rows.columnEnd; ++p) samples[p] = admitted[p] = Lanes::topValue;
+    for (int32_t p = 0; p < rows.pad; ++p) samples[p] = admitted[p] = Lanes::topValue;
+    for (int32_t p = rows.pad + rows.width; p < rows.columnEnd; ++p) samples[p] = admitted[p] = Lanes::topValue;
 }
 
 // Sorts every padded column of the window's rows; with Counting, also counts
@@ -155,15 +161,17 @@ void sortColumns(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
 template <class Lanes, int Radius>
 [[gnu::always_inline]] inline void loadWindow(const NetworkRows<Lanes>& rows, int32_t x, typename Lanes::Vector* w) {
     constexpr int size = 2 * Radius + 1;
-    unrolled<size>(
-        [&](auto j) { unrolled<size>([&](auto i) { w[j * size + i] = Lanes::load(rows.sorted[i] + x + j); }); });
+    unrolled<size>([&](auto j) {
+        unrolled<size>([&](auto i) { w[j * size + i] = Lanes::load(rows.sorted[i] + x + j * rows.step); });
+    });
 }
 
 // The admitted samples of the windows of outputs x .. x + lanes - 1.
 template <class Lanes, int Radius>
 [[gnu::always_inline]] inline typename Lanes::Vector windowCount(const NetworkRows<Lanes>& rows, int32_t x) {
     typename Lanes::Vector count = Lanes::load(rows.counts + x);
-    unrolled<2 * Radius>([&](auto j) { count = Lanes::add(count, Lanes::load(rows.counts + x + j + 1)); });
+    unrolled<2 * Radius>(
+        [&](auto j) { count = Lanes::add(count, Lanes::load(rows.counts + x + (j + 1) * rows.step)); });
     return count;
 }
 
@@ -308,7 +316,7 @@ void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
 template <class Lanes, int Radius>
 void fillPresentCounts(const NetworkRows<Lanes>& rows, int32_t rowsPresent) {
     for (int32_t p = 0; p < rows.columnEnd; ++p) {
-        const bool inside = p >= Radius && p < Radius + rows.width;
+        const bool inside = p >= rows.pad && p < rows.pad + rows.width;
         rows.counts[p] = typename Lanes::Sample(inside ? rowsPresent : 0);
     }
 }
@@ -349,7 +357,7 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
             const bool inside = q >= 0 && q < rows.height;
             window[j] = !inside ? rows.outside : allAdmitted ? rows.samples[q % size] : rows.admitted[q % size];
         }
-        const Sample* centre = rows.samples[y % size] + Radius;
+        const Sample* centre = rows.samples[y % size] + rows.pad;
         Sample* out = rows.output + int64_t(y) * width;
         if (!allAdmitted) {
             sortColumns<Lanes, Radius, true>(rows, window);
@@ -362,7 +370,7 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
             fillPresentCounts<Lanes, Radius>(rows, rowsPresent);
             job.countedRows = rowsPresent;
         }
-        if (rowsPresent < size || width <= 2 * Radius) {
+        if (rowsPresent < size || width <= 2 * rows.pad) {
             anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, width);
             continue;
         }
@@ -374,8 +382,8 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
                 rankPairRow<Lanes, Radius, decltype(bucket)::value>(rows, centre, out, copies, 0, width);
             });
         }
-        anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, Radius);
-        anyRankSpan<Lanes, Radius>(rows, centre, out, copies, width - Radius, width);
+        anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, rows.pad);
+        anyRankSpan<Lanes, Radius>(rows, centre, out, copies, width - rows.pad, width);
     }
 }
 

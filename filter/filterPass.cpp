@@ -246,12 +246,20 @@ struct ThreadStripe {
     int32_t endRow;
 };
 
-// The fast pass as stripes: first the rows of each plane, read from the
-// host's input into the plane's buffer; once the last check after them says
-// go on, the rows of the area, joined from the planes into the host's output.
+// Planes interleaved in one block of more than this are filtered apart
+// instead, in blocks of their own, which a 32-bit address space finds room
+// for more easily.
+constexpr size_t largestInterleavedBlock = sizeof(void*) < 8 ? size_t(64) << 20 : SIZE_MAX;
+
+// The fast pass as stripes: first the rows of each job (a plane, or every
+// plane interleaved), read from the host's input into the job's buffer; once
+// the last check after them says go on, the rows of the area, joined from the
+// buffers into the host's output.
 struct FastPass {
     const FilterRecord* record;
     int32_t planeCount;
+    int32_t jobCount;
+    int32_t interleaved;
     int32_t width;
     int32_t height;
     int32_t bytesPerSample;
@@ -289,6 +297,15 @@ void filterStripe(FastPass& pass, int32_t thread, int32_t stripe) {
 }
 
 void storeRows(FastPass& pass, int32_t firstRow, int32_t endRow) {
+    if (pass.interleaved > 1) {
+        const int64_t rowBytes = int64_t(pass.width) * pass.interleaved * pass.bytesPerSample;
+        for (int32_t r = firstRow; r < endRow; ++r) {
+            joinPixelRow(static_cast<const uint8_t*>(pass.planes[0]) + r * rowBytes, pass.interleaved,
+                         pass.bytesPerSample, pass.output + int64_t(r) * pass.outRowBytes, pass.outPixelBytes,
+                         pass.width);
+        }
+        return;
+    }
     const void* rows[maxFilteredPlanes] = {};
     for (int32_t r = firstRow; r < endRow; ++r) {
         for (int32_t p = 0; p < pass.planeCount; ++p) {
@@ -317,12 +334,14 @@ void runPassStripe(void* context, int32_t thread, int32_t stripe) {
 bool carryOnChecks(void* context, int32_t stripesDone) {
     FastPass& pass = *static_cast<FastPass*>(context);
     const FilterRecord* record = pass.record;
-    const int64_t planesDone = stripesDone / pass.stripesPerPlane;
-    const int64_t rowsDone = stripesDone == pass.filterStripes
-                                 ? int64_t(pass.planeCount) * pass.height
-                                 : planesDone * pass.height +
-                                       std::min(int64_t(stripesDone % pass.stripesPerPlane) * pass.stripeRows,
-                                                int64_t(pass.height));
+    // Rows of planes done, each interleaved job's rows counting for all its planes.
+    const int64_t jobsDone = stripesDone / pass.stripesPerPlane;
+    const int64_t rowsDone =
+        stripesDone == pass.filterStripes
+            ? int64_t(pass.planeCount) * pass.height
+            : (jobsDone * pass.height + std::min(int64_t(stripesDone % pass.stripesPerPlane) * pass.stripeRows,
+                                                 int64_t(pass.height))) *
+                  pass.interleaved;
     const int32_t total = int32_t(record->planes) * pass.height;
     for (; pass.nextCheck < pass.checkCount; ++pass.nextCheck) {
         const int32_t k = pass.nextCheck;
@@ -373,28 +392,40 @@ void runFilterPass(Globals* globals) {
     pass.checksPerPlane = 1 + (height + rowsPerCheck - 1) / rowsPerCheck;
     pass.checkCount = pass.planeCount * pass.checksPerPlane + 1;
 
+    // Pixels of nothing but the filtered planes, side by side, are filtered
+    // as they lie, all planes at once.
+    size_t planeBytes = 0;
+    size_t interleavedBytes = 0;
+    const bool interleave = pass.planeCount > 1 && pass.planeCount == record->planes &&
+                            record->inColumnBytes == pass.planeCount * bytesPerSample && rankInterleaves(settings) &&
+                            checkedProduct(&interleavedBytes, width, height, bytesPerSample, pass.planeCount) &&
+                            interleavedBytes <= largestInterleavedBlock;
+    pass.jobCount = interleave ? 1 : pass.planeCount;
+    pass.interleaved = interleave ? pass.planeCount : 1;
+
     // Enough stripes for the threads to share them out evenly, none longer
     // than the rows between two checks.
     const PassThreading threading = passThreading();
     const int64_t samples = int64_t(width) * height * pass.planeCount;
     int32_t threads = int32_t(std::clamp<int64_t>(samples / std::max<int64_t>(threading.threadSamples, 1), 1,
                                                   std::clamp(threading.threads, 1, maxPassThreads)));
-    const int64_t fewestRows = std::max<int64_t>((threading.stripeSamples + width - 1) / width, threading.stripeRows);
+    const int64_t rowSamples = int64_t(width) * pass.interleaved;
+    const int64_t fewestRows =
+        std::max<int64_t>((threading.stripeSamples + rowSamples - 1) / rowSamples, threading.stripeRows);
     pass.stripeRows = int32_t(std::clamp<int64_t>(
         std::min<int64_t>(std::max<int64_t>((height + 4 * threads - 1) / (4 * threads), fewestRows), rowsPerCheck),
         1, height));
     pass.stripesPerPlane = (height + pass.stripeRows - 1) / pass.stripeRows;
-    pass.filterStripes = pass.planeCount * pass.stripesPerPlane;
+    pass.filterStripes = pass.jobCount * pass.stripesPerPlane;
     threads = std::min(threads, std::max(pass.filterStripes, 1));
     // Rows that overlap in the host's output are written in order, by one thread.
     pass.storeInStripes = std::abs(pass.outRowBytes) >= int64_t(width) * pass.outPixelBytes;
     const int32_t storeStripes = pass.planeCount == 0 ? 0 : pass.storeInStripes ? pass.stripesPerPlane : 1;
 
-    size_t planeBytes = 0;
     size_t workBytes = 0;
-    bool obtained = checkedProduct(&planeBytes, width, height, bytesPerSample) &&
-                    rankWorkBytes(&workBytes, settings, width, bytesPerSample);
-    for (int32_t p = 0; p < pass.planeCount && obtained; ++p) {
+    bool obtained = checkedProduct(&planeBytes, width, height, bytesPerSample, pass.interleaved) &&
+                    rankWorkBytes(&workBytes, settings, width, bytesPerSample, pass.interleaved);
+    for (int32_t p = 0; p < pass.jobCount && obtained; ++p) {
         pass.planes[p] = allocateWork(planeBytes);
         obtained = pass.planes[p] != nullptr;
     }
@@ -408,13 +439,14 @@ void runFilterPass(Globals* globals) {
         const auto* input = static_cast<const uint8_t*>(record->inData) +
                             areaRowOffset(area, record->inRowBytes, record->inColumnBytes, 0);
         const RankInstructionSet instructions = bestRankInstructionSet();
-        for (int32_t p = 0; p < pass.planeCount; ++p) {
+        for (int32_t p = 0; p < pass.jobCount; ++p) {
             RankPlaneJob& job = pass.planeJobs[p];
             job.bytesPerSample = bytesPerSample;
             job.pixels = input;
             job.rowBytes = record->inRowBytes;
             job.pixelBytes = record->inColumnBytes;
             job.plane = p;
+            job.interleaved = pass.interleaved;
             job.output = pass.planes[p];
             job.width = width;
             job.height = height;

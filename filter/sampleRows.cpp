@@ -244,6 +244,23 @@ void joinRows(const void* const* rows, int32_t planeCount, int32_t pixelBytes, u
     joinSamples(typed, planeCount, pixelBytes, pixels, done, width);
 }
 
+template <class Sample>
+void joinPixels(const void* samples, int32_t samplesPerPixel, uint8_t* pixels, int32_t pixelBytes, int32_t width) {
+    const int32_t sampleBytes = int32_t(sizeof(Sample));
+    if (pixelBytes == samplesPerPixel * sampleBytes) {
+        const void* row[1] = {samples};
+        joinRows<Sample>(row, 1, sampleBytes, pixels, width * samplesPerPixel);
+        return;
+    }
+    const auto* typed = static_cast<const Sample*>(samples);
+    for (int32_t x = 0; x < width; ++x) {
+        for (int32_t p = 0; p < samplesPerPixel; ++p) {
+            writeSample(pixels + int64_t(x) * pixelBytes + p * sampleBytes,
+                        storedSample(typed[int64_t(x) * samplesPerPixel + p]));
+        }
+    }
+}
+
 }  // namespace
 
 uint32_t splitPlaneRow(const uint8_t* pixels, int32_t pixelBytes, int32_t plane, int32_t bytesPerSample, void* out,
@@ -258,5 +275,14 @@ void joinPlaneRows(const void* const* rows, int32_t planeCount, int32_t pixelByt
         joinRows<uint16_t>(rows, planeCount, pixelBytes, pixels, width);
     } else {
         joinRows<uint8_t>(rows, planeCount, pixelBytes, pixels, width);
+    }
+}
+
+void joinPixelRow(const void* samples, int32_t samplesPerPixel, int32_t bytesPerSample, uint8_t* pixels,
+                  int32_t pixelBytes, int32_t width) {
+    if (bytesPerSample == 2) {
+        joinPixels<uint16_t>(samples, samplesPerPixel, pixels, pixelBytes, width);
+    } else {
+        joinPixels<uint8_t>(samples, samplesPerPixel, pixels, pixelBytes, width);
     }
 }

@@ -18,3 +18,9 @@ uint32_t splitPlaneRow(const uint8_t* pixels, int32_t pixelBytes, int32_t plane,
 // convention, as the float pass's rounding and clamp write them.
 void joinPlaneRows(const void* const* rows, int32_t planeCount, int32_t pixelBytes, int32_t bytesPerSample,
                    uint8_t* pixels, int32_t width);
+
+// The samples of width pixels of samplesPerPixel (at most 8) samples each,
+// one after another in a row of their own, into the pixels, capped at 32768
+// as joinPlaneRows caps them.
+void joinPixelRow(const void* samples, int32_t samplesPerPixel, int32_t bytesPerSample, uint8_t* pixels,
+                  int32_t pixelBytes, int32_t width);
