@@ -246,6 +246,10 @@ struct ThreadStripe {
     int32_t endRow;
 };
 
+// Output of more than this goes past the caches: it is not read again soon
+// and would only push out what the pass still reads.
+constexpr int64_t streamingOutputBytes = int64_t(8) << 20;
+
 // Planes interleaved in one block of more than this are filtered apart
 // instead, in blocks of their own, which a 32-bit address space finds room
 // for more easily.
@@ -274,6 +278,7 @@ struct FastPass {
     uint8_t* output;
     int64_t outRowBytes;
     int32_t outPixelBytes;
+    bool streaming;
     // The checks of the pass, in order: per plane one at its start and one
     // every rowsPerCheck rows, then one after the last plane.
     int32_t checksPerPlane;
@@ -297,12 +302,13 @@ void filterStripe(FastPass& pass, int32_t thread, int32_t stripe) {
 }
 
 void storeRows(FastPass& pass, int32_t firstRow, int32_t endRow) {
-    if (pass.interleaved > 1) {
+    // One buffer holds whole pixels.
+    if (pass.jobCount == 1 && pass.interleaved == pass.planeCount) {
         const int64_t rowBytes = int64_t(pass.width) * pass.interleaved * pass.bytesPerSample;
         for (int32_t r = firstRow; r < endRow; ++r) {
             joinPixelRow(static_cast<const uint8_t*>(pass.planes[0]) + r * rowBytes, pass.interleaved,
                          pass.bytesPerSample, pass.output + int64_t(r) * pass.outRowBytes, pass.outPixelBytes,
-                         pass.width);
+                         pass.width, pass.streaming);
         }
         return;
     }
@@ -389,6 +395,7 @@ void runFilterPass(Globals* globals) {
                   areaRowOffset(area, record->outRowBytes, record->outColumnBytes, 0);
     pass.outRowBytes = record->outRowBytes;
     pass.outPixelBytes = record->outColumnBytes;
+    pass.streaming = int64_t(width) * height * pass.outPixelBytes > streamingOutputBytes;
     pass.checksPerPlane = 1 + (height + rowsPerCheck - 1) / rowsPerCheck;
     pass.checkCount = pass.planeCount * pass.checksPerPlane + 1;
 

@@ -1,6 +1,7 @@
 #include "filter/sampleRows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -170,6 +171,26 @@ int32_t joinVectors(const Sample* const* rows, uint8_t* pixels, int32_t width) {
     return x;
 }
 
+// Samples one after another, capped, into pixels of one sample each that
+// are not read again soon: stored past the caches once the output is
+// aligned for it. Returns the samples done.
+template <class Sample>
+int32_t streamSamples(const Sample* samples, uint8_t* pixels, int32_t count) {
+    constexpr int32_t lanes = 16 / sizeof(Sample);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(pixels);
+    // 16-bit samples at an odd address never align.
+    if (address % sizeof(Sample) != 0) return 0;
+    int32_t x = std::min(int32_t((16 - address % 16) % 16 / sizeof(Sample)), count);
+    for (int32_t h = 0; h < x; ++h) writeSample(pixels + int64_t(h) * int64_t(sizeof(Sample)), storedSample(samples[h]));
+    for (; x + lanes <= count; x += lanes) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(pixels + int64_t(x) * int64_t(sizeof(Sample))),
+                         Shuffles<Sample>::stored(loadVector(samples + x)));
+    }
+    // The streamed stores reach memory before anything after them.
+    _mm_sfence();
+    return x;
+}
+
 // Pixels of K whole samples, K at most 4, go through the vectors.
 template <class Sample>
 int32_t samplesPerPixel(int32_t pixelBytes) {
@@ -215,6 +236,11 @@ int32_t joinRowVectors(const Sample* const* rows, int32_t planeCount, int32_t pi
 #else
 
 template <class Sample>
+int32_t streamSamples(const Sample*, uint8_t*, int32_t) {
+    return 0;
+}
+
+template <class Sample>
 int32_t splitRowVectors(const uint8_t*, int32_t, int32_t, Sample*, int32_t, uint32_t* largest) {
     *largest = 0;
     return 0;
@@ -245,14 +271,17 @@ void joinRows(const void* const* rows, int32_t planeCount, int32_t pixelBytes, u
 }
 
 template <class Sample>
-void joinPixels(const void* samples, int32_t samplesPerPixel, uint8_t* pixels, int32_t pixelBytes, int32_t width) {
+void joinPixels(const void* samples, int32_t samplesPerPixel, uint8_t* pixels, int32_t pixelBytes, int32_t width,
+                bool streaming) {
     const int32_t sampleBytes = int32_t(sizeof(Sample));
+    const auto* typed = static_cast<const Sample*>(samples);
     if (pixelBytes == samplesPerPixel * sampleBytes) {
-        const void* row[1] = {samples};
-        joinRows<Sample>(row, 1, sampleBytes, pixels, width * samplesPerPixel);
+        const int32_t count = width * samplesPerPixel;
+        const int32_t done = streaming ? streamSamples(typed, pixels, count) : 0;
+        const void* row[1] = {typed + done};
+        joinRows<Sample>(row, 1, sampleBytes, pixels + int64_t(done) * sampleBytes, count - done);
         return;
     }
-    const auto* typed = static_cast<const Sample*>(samples);
     for (int32_t x = 0; x < width; ++x) {
         for (int32_t p = 0; p < samplesPerPixel; ++p) {
             writeSample(pixels + int64_t(x) * pixelBytes + p * sampleBytes,
@@ -279,10 +308,10 @@ void joinPlaneRows(const void* const* rows, int32_t planeCount, int32_t pixelByt
 }
 
 void joinPixelRow(const void* samples, int32_t samplesPerPixel, int32_t bytesPerSample, uint8_t* pixels,
-                  int32_t pixelBytes, int32_t width) {
+                  int32_t pixelBytes, int32_t width, bool streaming) {
     if (bytesPerSample == 2) {
-        joinPixels<uint16_t>(samples, samplesPerPixel, pixels, pixelBytes, width);
+        joinPixels<uint16_t>(samples, samplesPerPixel, pixels, pixelBytes, width, streaming);
     } else {
-        joinPixels<uint8_t>(samples, samplesPerPixel, pixels, pixelBytes, width);
+        joinPixels<uint8_t>(samples, samplesPerPixel, pixels, pixelBytes, width, streaming);
     }
 }

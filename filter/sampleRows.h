@@ -21,6 +21,7 @@ void joinPlaneRows(const void* const* rows, int32_t planeCount, int32_t pixelByt
 
 // The samples of width pixels of samplesPerPixel (at most 8) samples each,
 // one after another in a row of their own, into the pixels, capped at 32768
-// as joinPlaneRows caps them.
+// as joinPlaneRows caps them. Streaming, pixels with no gaps between them are
+// stored past the caches, for output far larger than they are.
 void joinPixelRow(const void* samples, int32_t samplesPerPixel, int32_t bytesPerSample, uint8_t* pixels,
-                  int32_t pixelBytes, int32_t width);
+                  int32_t pixelBytes, int32_t width, bool streaming);

@@ -109,4 +109,45 @@ TEST(SampleRows, JoinWritesTheFilteredPlanesOnlyAndFullScaleAtMost) {
     }
 }
 
+// Whole pixels from a row of their own, stored past the caches or not, at
+// every alignment of the output: the samples in order, capped at full scale,
+// the padding and the bytes around the row untouched.
+TEST(SampleRows, PixelRowJoinsEveryLayoutAtEveryAlignment) {
+    for (int32_t bytesPerSample : {1, 2}) {
+        for (int32_t samplesPerPixel : {1, 3, 4}) {
+            for (int32_t padding : paddings) {
+                const int32_t pixelBytes = pixelBytesOf(samplesPerPixel, bytesPerSample, padding);
+                for (int32_t width : {1, 7, 40, 203}) {
+                    const std::vector<uint8_t> samples = randomBytes(
+                        size_t(width * samplesPerPixel * bytesPerSample), uint32_t(width + pixelBytes));
+                    const size_t rowBytes = rowBufferBytes(width, pixelBytes, samplesPerPixel, bytesPerSample);
+                    for (size_t offset = 0; offset < 16; ++offset) {
+                        for (bool streaming : {false, true}) {
+                            const std::vector<uint8_t> before = randomBytes(rowBytes + 32, uint32_t(offset));
+                            std::vector<uint8_t> buffer = before;
+                            joinPixelRow(samples.data(), samplesPerPixel, bytesPerSample, buffer.data() + offset,
+                                         pixelBytes, width, streaming);
+                            std::vector<uint8_t> expected = before;
+                            for (int32_t x = 0; x < width; ++x) {
+                                for (int32_t p = 0; p < samplesPerPixel; ++p) {
+                                    const size_t from = size_t((x * samplesPerPixel + p) * bytesPerSample);
+                                    uint32_t v = readAt(samples, from, bytesPerSample);
+                                    if (bytesPerSample == 2) v = std::min<uint32_t>(v, 32768);
+                                    const size_t to = offset + size_t(x * pixelBytes + p * bytesPerSample);
+                                    expected[to] = uint8_t(v);
+                                    if (bytesPerSample == 2) expected[to + 1] = uint8_t(v >> 8);
+                                }
+                            }
+                            ASSERT_EQ(buffer, expected)
+                                << bytesPerSample << " bytes, " << samplesPerPixel << " samples in " << pixelBytes
+                                << " bytes, width " << width << ", offset " << offset
+                                << (streaming ? ", streaming" : "");
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
