@@ -113,9 +113,12 @@ TEST(FastPass, MatchesTheReferencePassInEveryObservableWay) {
         SCOPED_TRACE(c.name);
         const PassOutcome reference = runPass(c, runReferenceFilterPass);
         EXPECT_EQ(reference.result, c.stopAt > 0 ? userCanceledErr : noErr);
-        for (int32_t t = 0; t < comparedThreadCounts; ++t) {
-            SCOPED_TRACE(std::to_string(comparedThreads(t)) + " threads");
-            setPassThreads(comparedThreads(t));
+        // The counts compared, each in stripes down to one row, then the
+        // module's own share-out.
+        for (int32_t t = 0; t <= comparedThreadCounts; ++t) {
+            const bool machine = t == comparedThreadCounts;
+            SCOPED_TRACE(machine ? std::string("the machine's share-out") : std::to_string(comparedThreads(t)) + " threads");
+            setPassThreads(machine ? 0 : comparedThreads(t));
             const PassOutcome fast = runPass(c, runFilterPass);
             setPassThreads(0);
             EXPECT_EQ(fast.result, reference.result);
