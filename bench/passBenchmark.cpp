@@ -144,11 +144,12 @@ size_t inUse() {
 void sampleMemory(int32_t, int32_t) { peakInUse = std::max(peakInUse, inUse()); }
 
 void memoryBenchmark(benchmark::State& state, const Layout& layout, FilterParameters parameters, int32_t width,
-                     int32_t height, void (*pass)(Globals*)) {
+                     int32_t height, void (*pass)(Globals*), int32_t threads) {
     BenchImage& image = const_cast<BenchImage&>(benchImage(layout.imageMode, layout.planes, width, height));
     BenchHost host;
     setUpBenchHost(host, image, parameters);
     host.record.progressProc = sampleMemory;
+    benchThreads = threads;
     size_t before = 0;
     for (auto _ : state) {
         before = inUse();
@@ -160,6 +161,7 @@ void memoryBenchmark(benchmark::State& state, const Layout& layout, FilterParame
     // (filtered planes + 1) × width × height × 4 bytes, the float pass's planes.
     state.counters["float_planes_MB"] = (layout.planes + 1) * pixels * 4 / 1e6;
     state.counters["threads"] = passThreading().threads;
+    benchThreads = 0;
 }
 
 std::string parameterName(FilterParameters p) {
@@ -241,11 +243,14 @@ void registerAll() {
     }
     for (const Layout& layout : layouts) {
         const FilterParameters p{3, 50, 128};
-        benchmark::RegisterBenchmark(("memory/fast/" + std::string(layout.name)).c_str(), memoryBenchmark, layout, p,
-                                     fullWidth, fullHeight, runFilterPass)
-            ->Iterations(1);
+        for (int32_t threads : {1, 0}) {
+            benchmark::RegisterBenchmark(
+                ((threads == 1 ? "memory/fast1/" : "memory/fast/") + std::string(layout.name)).c_str(),
+                memoryBenchmark, layout, p, fullWidth, fullHeight, runFilterPass, threads)
+                ->Iterations(1);
+        }
         benchmark::RegisterBenchmark(("memory/reference/" + std::string(layout.name)).c_str(), memoryBenchmark, layout,
-                                     p, cropWidth, cropHeight, runReferenceFilterPass)
+                                     p, cropWidth, cropHeight, runReferenceFilterPass, 1)
             ->Iterations(1);
     }
 }

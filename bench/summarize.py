@@ -142,9 +142,11 @@ def main():
         r = counters.get("memory/reference/%s:peak_MB" % layout)
         rf = counters.get("memory/reference/%s:float_planes_MB" % layout)
         ff = counters.get("memory/fast/%s:float_planes_MB" % layout)
-        print("%-7s fast %7.1f on %d threads (float planes of the same area %7.1f); reference crop %6.2f"
-              " (its float planes %6.2f)" % (layout, f or 0, counters.get("memory/fast/%s:threads" % layout) or 0,
-                                            ff or 0, r or 0, rf or 0))
+        f1 = counters.get("memory/fast1/%s:peak_MB" % layout)
+        print("%-7s fast %7.1f on 1 thread, %7.1f on %d (float planes of the same area %7.1f); reference crop"
+              " %6.2f (its float planes %6.2f)" % (layout, f1 or 0, f or 0,
+                                                   counters.get("memory/fast/%s:threads" % layout) or 0,
+                                                   ff or 0, r or 0, rf or 0))
 
 
 main()
