@@ -90,8 +90,9 @@ uint32_t readPlaneRow(const RankPlaneJob& job, int32_t y, void* out) {
 }
 
 RankMethod startRankPlane(RankPlaneJob* job) {
-    // A job that leaves it at 0 takes one plane.
+    // A job that leaves them at 0 takes one plane, rows without gaps.
     job->interleaved = std::max(job->interleaved, 1);
+    if (job->outputStride <= 0) job->outputStride = job->width * job->interleaved;
     const RankSettings& s = job->settings;
     const int64_t windowSize = 2 * int64_t(s.radius) + 1;
     // No window holds more samples than this; with at least as many copies
@@ -140,8 +141,7 @@ void filterRankRows(RankPlaneJob* job, int32_t firstRow, int32_t endRow) {
         default:
             for (int32_t y = firstRow; y < endRow; ++y) {
                 readPlaneRow(*job, y,
-                             static_cast<uint8_t*>(job->output) +
-                                 int64_t(y) * job->width * job->interleaved * job->bytesPerSample);
+                             static_cast<uint8_t*>(job->output) + int64_t(y) * job->outputStride * job->bytesPerSample);
             }
             return;
     }

@@ -65,7 +65,12 @@ struct RankPlaneJob {
     int32_t pixelBytes;
     int32_t plane;
     int32_t interleaved;
+    // The output, its rows outputStride samples apart (0: no gap between
+    // them); streamed, its rows start aligned for the widest vectors and full
+    // vectors are stored past the caches.
     void* output;
+    int32_t outputStride;
+    bool streamed;
     int32_t width;
     int32_t height;
     RankSettings settings;

@@ -91,7 +91,7 @@ void histogramRowsOf(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     for (int32_t y = firstRow; y < endRow; ++y) {
         const int32_t top = std::max(0, y - r);
         const int32_t bottom = int32_t(std::min<int64_t>(int64_t(y) + r, height - 1));
-        Sample* out = output + int64_t(y) * width;
+        Sample* out = output + int64_t(y) * job.outputStride;
         h.admitted = 0;
         const int32_t firstRight = int32_t(std::min<int64_t>(r, width - 1));
         for (int32_t x = 0; x <= firstRight; ++x) moveColumn(h, x, top, bottom, 1);

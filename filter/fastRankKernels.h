@@ -90,6 +90,7 @@ struct NetworkRows {
     int32_t pad;
     // Padded samples per row that the column stage covers.
     int32_t columnEnd;
+    bool streamed;
 };
 
 template <class Lanes, int Radius>
@@ -98,6 +99,7 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     constexpr int32_t size = 2 * Radius + 1;
     NetworkRows<Lanes> rows{};
     rows.output = static_cast<Sample*>(job.output);
+    rows.streamed = job.streamed;
     rows.step = job.interleaved;
     rows.pad = Radius * rows.step;
     rows.width = job.width * rows.step;
@@ -129,10 +131,13 @@ void prepareRow(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, 
     job.rowLargest[slot] = readPlaneRow(job, row, samples + rows.pad);
     // The last vector runs past the row, into room rewritten below.
     const Vector bound = Lanes::splat(Lanes::domainOf(uint32_t(job.settings.bound)));
-    for (int32_t x = rows.pad; x < rows.pad + rows.width; x += Lanes::width) {
-        const Vector v = Lanes::fromSamples(Lanes::load(samples + x));
-        Lanes::store(samples + x, v);
-        if (!job.everyAdmitted) Lanes::store(admitted + x, Lanes::exclude(v, bound));
+    // Nothing to do when the samples are their lane values and all admitted.
+    if (!Lanes::samplesAsLanes || !job.everyAdmitted) {
+        for (int32_t x = rows.pad; x < rows.pad + rows.width; x += Lanes::width) {
+            const Vector v = Lanes::fromSamples(Lanes::load(samples + x));
+            if constexpr (!Lanes::samplesAsLanes) Lanes::store(samples + x, v);
+            if (!job.everyAdmitted) Lanes::store(admitted + x, Lanes::exclude(v, bound));
+        }
     }
     for (int32_t p = 0; p < rows.pad; ++p) samples[p] = admitted[p] = Lanes::topValue;
     for (int32_t p = rows.pad + rows.width; p < rows.columnEnd; ++p) samples[p] = admitted[p] = Lanes::topValue;
@@ -178,9 +183,15 @@ template <class Lanes, int Radius>
 // Outputs x .. x + lanes - 1, those before the row's end only: the output
 // holds no more than the plane's samples.
 template <class Lanes>
-inline void storeOutputs(typename Lanes::Sample* out, int32_t x, int32_t width, typename Lanes::Vector v) {
+inline void storeOutputs(const NetworkRows<Lanes>& rows, typename Lanes::Sample* out, int32_t x,
+                         typename Lanes::Vector v) {
+    const int32_t width = rows.width;
     if (x + Lanes::width <= width) {
-        Lanes::store(out + x, v);
+        if (rows.streamed && x % Lanes::width == 0) {
+            Lanes::stream(out + x, v);
+        } else {
+            Lanes::store(out + x, v);
+        }
         return;
     }
     typename Lanes::Sample lanes[Lanes::width];
@@ -207,10 +218,10 @@ void middleRankRow(const NetworkRows<Lanes>& rows, typename Lanes::Sample* out, 
             const auto largestLow = Lanes::upper(Lanes::upper(w[0], w[3]), w[6]);
             const auto smallestHigh = Lanes::lower(Lanes::lower(w[2], w[5]), w[8]);
             const auto result = middle(largestLow, middle(w[1], w[4], w[7]), smallestHigh);
-            storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(result));
+            storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(result));
         } else {
             runNetwork<Lanes, Network>(w);
-            storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(w[Network::value.rankWire[area / 2]]));
+            storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(w[Network::value.rankWire[area / 2]]));
         }
     }
 }
@@ -234,7 +245,7 @@ void rankPairRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
         loadWindow<Lanes, Radius>(rows, x, w);
         runNetwork<Lanes, Network>(w);
         const Vector v = Lanes::load(centre + x);
-        storeOutputs<Lanes>(out, x, rows.width,
+        storeOutputs<Lanes>(rows, out, x,
                             Lanes::toSamples(Lanes::lower(Lanes::upper(v, w[lowWire]), w[highWire])));
     }
 }
@@ -259,7 +270,7 @@ void middleOfAdmittedRow(const NetworkRows<Lanes>& rows, const typename Lanes::S
         unrolled<area / 2>(
             [&](auto i) { result = Lanes::raiseIf(Lanes::greater(k, Lanes::splat(i)), w[rankWire[i + 1]], result); });
         result = Lanes::choose(Lanes::equal(admitted, Lanes::splat(0)), Lanes::load(centre + x), result);
-        storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(result));
+        storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(result));
     }
 }
 
@@ -295,7 +306,7 @@ void weightedRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sampl
         unrolled<lowLast + 1>(
             [&](auto i) { low = Lanes::raiseIf(Lanes::greater(kLow, Lanes::splat(i - 1)), w[rankWire[i]], low); });
         const Vector v = Lanes::load(centre + x);
-        storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(Lanes::lower(Lanes::upper(v, low), high)));
+        storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(Lanes::lower(Lanes::upper(v, low), high)));
     }
 }
 
@@ -358,7 +369,7 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
             window[j] = !inside ? rows.outside : allAdmitted ? rows.samples[q % size] : rows.admitted[q % size];
         }
         const Sample* centre = rows.samples[y % size] + rows.pad;
-        Sample* out = rows.output + int64_t(y) * width;
+        Sample* out = rows.output + int64_t(y) * job.outputStride;
         if (!allAdmitted) {
             sortColumns<Lanes, Radius, true>(rows, window);
             job.countedRows = -1;
@@ -385,6 +396,8 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
         anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, rows.pad);
         anyRankSpan<Lanes, Radius>(rows, centre, out, copies, width - rows.pad, width);
     }
+    // Streamed rows reach memory before another thread reads them.
+    if (rows.streamed) Lanes::fence();
 }
 
 template <class Lanes>

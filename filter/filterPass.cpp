@@ -246,9 +246,15 @@ struct ThreadStripe {
     int32_t endRow;
 };
 
+// The widest vectors' bytes.
+constexpr int64_t vectorBytes = 32;
+
 // Output of more than this goes past the caches: it is not read again soon
 // and would only push out what the pass still reads.
 constexpr int64_t streamingOutputBytes = int64_t(8) << 20;
+// Buffers of more than this, more than the caches of most machines keep
+// until the join reads them, are written past the caches too.
+constexpr int64_t streamingBufferBytes = int64_t(32) << 20;
 
 // Planes interleaved in one block of more than this are filtered apart
 // instead, in blocks of their own, which a 32-bit address space finds room
@@ -272,7 +278,11 @@ struct FastPass {
     int32_t filterStripes;
     bool storeInStripes;
     RankPlaneJob planeJobs[maxFilteredPlanes];
-    void* planes[maxFilteredPlanes];
+    // The jobs' buffers as allocated, and their rows, rowBytes apart, from an
+    // address aligned for the widest vectors.
+    void* blocks[maxFilteredPlanes];
+    uint8_t* planes[maxFilteredPlanes];
+    int64_t rowBytes;
     void* work[maxPassThreads];
     ThreadStripe last[maxPassThreads];
     uint8_t* output;
@@ -304,9 +314,8 @@ void filterStripe(FastPass& pass, int32_t thread, int32_t stripe) {
 void storeRows(FastPass& pass, int32_t firstRow, int32_t endRow) {
     // One buffer holds whole pixels.
     if (pass.jobCount == 1 && pass.interleaved == pass.planeCount) {
-        const int64_t rowBytes = int64_t(pass.width) * pass.interleaved * pass.bytesPerSample;
         for (int32_t r = firstRow; r < endRow; ++r) {
-            joinPixelRow(static_cast<const uint8_t*>(pass.planes[0]) + r * rowBytes, pass.interleaved,
+            joinPixelRow(pass.planes[0] + r * pass.rowBytes, pass.interleaved,
                          pass.bytesPerSample, pass.output + int64_t(r) * pass.outRowBytes, pass.outPixelBytes,
                          pass.width, pass.streaming);
         }
@@ -315,7 +324,7 @@ void storeRows(FastPass& pass, int32_t firstRow, int32_t endRow) {
     const void* rows[maxFilteredPlanes] = {};
     for (int32_t r = firstRow; r < endRow; ++r) {
         for (int32_t p = 0; p < pass.planeCount; ++p) {
-            rows[p] = static_cast<const uint8_t*>(pass.planes[p]) + int64_t(r) * pass.width * pass.bytesPerSample;
+            rows[p] = pass.planes[p] + r * pass.rowBytes;
         }
         joinPlaneRows(rows, pass.planeCount, pass.outPixelBytes, pass.bytesPerSample,
                       pass.output + int64_t(r) * pass.outRowBytes, pass.width);
@@ -430,11 +439,16 @@ void runFilterPass(Globals* globals) {
     const int32_t storeStripes = pass.planeCount == 0 ? 0 : pass.storeInStripes ? pass.stripesPerPlane : 1;
 
     size_t workBytes = 0;
-    bool obtained = checkedProduct(&planeBytes, width, height, bytesPerSample, pass.interleaved) &&
+    pass.rowBytes = (int64_t(width) * pass.interleaved * bytesPerSample + vectorBytes - 1) / vectorBytes * vectorBytes;
+    bool obtained = checkedProduct(&planeBytes, pass.rowBytes, height) && planeBytes <= SIZE_MAX - vectorBytes &&
                     rankWorkBytes(&workBytes, settings, width, bytesPerSample, pass.interleaved);
     for (int32_t p = 0; p < pass.jobCount && obtained; ++p) {
-        pass.planes[p] = allocateWork(planeBytes);
-        obtained = pass.planes[p] != nullptr;
+        pass.blocks[p] = allocateWork(planeBytes + vectorBytes);
+        obtained = pass.blocks[p] != nullptr;
+        if (obtained) {
+            const uintptr_t address = reinterpret_cast<uintptr_t>(pass.blocks[p]);
+            pass.planes[p] = static_cast<uint8_t*>(pass.blocks[p]) + (vectorBytes - address % vectorBytes) % vectorBytes;
+        }
     }
     for (int32_t t = 0; t < threads && obtained; ++t) {
         pass.work[t] = allocateWork(workBytes);
@@ -455,6 +469,8 @@ void runFilterPass(Globals* globals) {
             job.plane = p;
             job.interleaved = pass.interleaved;
             job.output = pass.planes[p];
+            job.outputStride = int32_t(pass.rowBytes / bytesPerSample);
+            job.streamed = int64_t(planeBytes) > streamingBufferBytes;
             job.width = width;
             job.height = height;
             job.settings = settings;
@@ -470,7 +486,7 @@ void runFilterPass(Globals* globals) {
     for (void* block : pass.work) {
         if (block != nullptr) releaseWork(block);
     }
-    for (void* plane : pass.planes) {
-        if (plane != nullptr) releaseWork(plane);
+    for (void* block : pass.blocks) {
+        if (block != nullptr) releaseWork(block);
     }
 }

@@ -148,16 +148,18 @@ std::vector<uint32_t> referenceResult(const Image& image, const Area& area, cons
 }
 
 // Where the plane lies among the host's interleaved samples: the samples of
-// a pixel, padding bytes after them, which one is the plane's.
+// a pixel, padding bytes after them, which one is the plane's; and whether
+// the output rows are aligned and streamed.
 struct Layout {
     int32_t pixelSamples;
     int32_t padding;
     int32_t plane;
     int32_t rowPadding;
+    bool streamed;
 };
 
-const Layout layouts[] = {{1, 0, 0, 0}, {3, 0, 1, 5}, {4, 0, 3, 0}, {2, 0, 0, 3},
-                          {3, 1, 2, 0}, {5, 0, 4, 1}, {1, 2, 0, 2}};
+const Layout layouts[] = {{1, 0, 0, 0, false}, {3, 0, 1, 5, true},  {4, 0, 3, 0, false}, {2, 0, 0, 3, true},
+                          {3, 1, 2, 0, false}, {5, 0, 4, 1, false}, {1, 2, 0, 2, true}};
 
 // The fast result, the plane read from interleaved pixels whose other
 // samples hold noise, the buffer ending with the last pixel's last sample;
@@ -181,9 +183,16 @@ std::vector<uint32_t> fastResultOf(const Image& image, const Area& area, const L
         }
     }
     const size_t count = image.samples.size();
-    // Samples after the plane that nothing may write.
+    // Streamed rows start aligned for the widest vectors, with a gap after
+    // each; samples after the plane and in the gaps that nothing may write.
+    const int32_t vectorSamples = 32 / bytes;
+    const int32_t stride =
+        layout.streamed ? (area.width + vectorSamples - 1) / vectorSamples * vectorSamples + vectorSamples : area.width;
     const size_t guard = 64;
-    std::vector<Sample> output(count + guard, Sample(12345));
+    const size_t outputCount = size_t(stride) * size_t(area.height);
+    std::vector<Sample> outputBlock(outputCount + guard + size_t(vectorSamples), Sample(12345));
+    Sample* output = outputBlock.data();
+    while (reinterpret_cast<uintptr_t>(output) % 32 != 0) ++output;
     size_t workBytes = 0;
     EXPECT_TRUE(rankWorkBytes(&workBytes, settings, area.width, image.bytesPerSample));
     std::vector<uint8_t> work(workBytes + 1);
@@ -193,7 +202,9 @@ std::vector<uint32_t> fastResultOf(const Image& image, const Area& area, const L
     job.rowBytes = rowBytes;
     job.pixelBytes = pixelBytes;
     job.plane = layout.plane;
-    job.output = output.data();
+    job.output = output;
+    job.outputStride = stride;
+    job.streamed = layout.streamed;
     job.width = area.width;
     job.height = area.height;
     job.settings = settings;
@@ -205,9 +216,15 @@ std::vector<uint32_t> fastResultOf(const Image& image, const Area& area, const L
         if (block % 3 == 0) startRankRows(&job, y);
         filterRankRows(&job, y, std::min(y + block, area.height));
     }
-    EXPECT_EQ(std::count(output.begin() + ptrdiff_t(count), output.end(), Sample(12345)), ptrdiff_t(guard))
-        << "written past the plane";
-    return std::vector<uint32_t>(output.begin(), output.begin() + ptrdiff_t(count));
+    std::vector<uint32_t> result;
+    size_t untouched = size_t(std::count(output + outputCount, output + outputCount + guard, Sample(12345)));
+    for (int32_t y = 0; y < area.height; ++y) {
+        const Sample* row = output + int64_t(y) * stride;
+        result.insert(result.end(), row, row + area.width);
+        untouched += size_t(std::count(row + area.width, row + stride, Sample(12345)));
+    }
+    EXPECT_EQ(untouched, guard + outputCount - count) << "written past the plane's rows";
+    return result;
 }
 
 std::vector<uint32_t> fastResult(const Image& image, const Area& area, const Layout& layout,
