@@ -12,6 +12,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/benchImage.h"
@@ -30,7 +31,7 @@ int32_t benchThreads = 0;
 }  // namespace
 
 PassThreading passThreading() {
-    PassThreading threading = machineThreading();
+    PassThreading threading = machineThreading(int32_t(std::thread::hardware_concurrency()));
     if (benchThreads > 0) threading.threads = benchThreads;
     return threading;
 }
@@ -183,7 +184,7 @@ void registerAll() {
                 ->UseRealTime();
         }
     }
-    const int32_t machine = machineThreading().threads;
+    const int32_t machine = machineThreading(int32_t(std::thread::hardware_concurrency())).threads;
     for (const Layout& layout : layouts) {
         for (const FilterParameters& p : {FilterParameters{1, 0, 255}, FilterParameters{2, 0, 255},
                                           FilterParameters{3, 0, 255}, FilterParameters{3, 50, 128}}) {

@@ -20,13 +20,14 @@ struct PassThreading {
     int32_t stripeRows;
 };
 
-// The module links machineThreading; test programs and benchmarks link their
-// own choice.
+// The module links the machine's share-out; test programs and benchmarks
+// link their own choice.
 PassThreading passThreading();
 
-// Every processor of the machine (at most maxPassThreads), with the least
-// work worth a thread and a stripe measured on it.
-PassThreading machineThreading();
+// The share-out on a machine of this many processors: a thread for each (at
+// most maxPassThreads), with the least work worth a thread and a stripe as
+// measured.
+PassThreading machineThreading(int32_t processors);
 
 struct StripeWork {
     void* context;
