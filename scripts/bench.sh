@@ -17,7 +17,8 @@
 # BENCH_BUILD names the build directories (default build/bench).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-jobs=$(nproc)
+# Builds take at most 8 jobs: the machine may be shared.
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 build=${BENCH_BUILD:-build/bench}
 out=$build-results
 mkdir -p "$out"
