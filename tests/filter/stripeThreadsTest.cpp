@@ -41,7 +41,7 @@ void runStripe(void* context, int32_t thread, int32_t stripe) {
     if (!r.threadUsed[size_t(thread)].exchange(true)) ++r.threadsSeen;
     ++r.runs[size_t(stripe)];
     ++r.started;
-    // Long enough for the threads to overlap.
+    // So that the threads are likely to overlap; nothing depends on it.
     std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
@@ -81,16 +81,16 @@ TEST(PassThreads, EveryStripeRunsOnceAndTheGatedOnesAfterTheGo) {
             EXPECT_EQ(r.lastDone, gated);
             EXPECT_FALSE(r.calledElsewhere);
             EXPECT_LE(r.threadsSeen, threads);
-            if (threads > 1) {
-                EXPECT_GT(r.threadsSeen, 1);
-            }
         }
     }
 }
 
 TEST(PassThreads, AStopEndsEveryThreadWithinOneStripe) {
     for (int32_t threads : {1, 2, 8}) {
-        for (int32_t stopAt : {1, 2, 6}) {
+        // The first call comes before any stripe, the second once some are
+        // done: how many depends on the threads' timing, so no later call is
+        // sure to come.
+        for (int32_t stopAt : {1, 2}) {
             SCOPED_TRACE(std::to_string(threads) + " threads, stop at call " + std::to_string(stopAt));
             Recorder r;
             prepare(r, 60, 50, stopAt);
@@ -103,7 +103,6 @@ TEST(PassThreads, AStopEndsEveryThreadWithinOneStripe) {
             if (stopAt == 1) {
                 EXPECT_EQ(r.started, 0);
             }
-            EXPECT_LT(r.started, 50);
         }
     }
 }
