@@ -1,7 +1,8 @@
 // moduleTiming: the whole filter pass of the built module (Soblen.8bf), the
-// continue selector timed alone, through our host on a 4000 x 3000 image; run
-// under Wine by scripts/bench.sh. Prints the fastest of three runs of each
-// case in ms and ns per sample.
+// continue selector timed alone, through our host on a 4000 x 3000 image, on
+// as many threads as the module takes; run under Wine by scripts/bench.sh for
+// both module widths. Prints the fastest of three runs of each case in ms and
+// ns per sample.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -74,7 +75,10 @@ int main(int argc, char** argv) {
         int32_t planes;
         int32_t bytesPerSample;
     };
-    const Layout layouts[] = {{"RGB8", plugInModeRGBColor, 3, 1}, {"RGB16", plugInModeRGB48, 3, 2}};
+    const Layout layouts[] = {{"Gray8", plugInModeGrayScale, 1, 1},
+                              {"RGB8", plugInModeRGBColor, 3, 1},
+                              {"Gray16", plugInModeGray16, 1, 2},
+                              {"RGB16", plugInModeRGB48, 3, 2}};
     const StoredParameters cases[] = {{1, 0, 255}, {2, 0, 255}, {3, 0, 255}, {3, 50, 128}};
     std::printf("%-8s %-14s %10s %12s\n", "layout", "parameters", "ms", "ns/sample");
     for (const Layout& layout : layouts) {

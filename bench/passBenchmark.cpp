@@ -1,8 +1,9 @@
-// The filter pass measured: the fast pass against the reference pass, the
-// memory floor of the fast pass (load and store alone), OpenCV's medianBlur
-// on the same image, the vector kernels on one plane by instruction set, and
-// the peak memory of both passes. bench/summarize.py turns the JSON output
-// into ratios.
+// The filter pass measured: the fast pass on one thread against the
+// reference pass, the memory floor of the fast pass (load and store alone),
+// OpenCV's medianBlur on the same image on one thread and on all, the fast
+// pass on 1, 2, 4, 8 and all threads, the vector kernels on one plane by
+// instruction set, and the peak memory of both passes. bench/summarize.py
+// turns the JSON output into ratios.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -11,6 +12,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/benchImage.h"
@@ -18,9 +20,21 @@
 #include "filter/fastRank.h"
 #include "filter/filterPass.h"
 #include "filter/interruptPoll.h"
+#include "filter/passThreads.h"
 
 // No dialog is ever open here.
 bool pollPreviewInterrupt() { return false; }
+
+namespace {
+// The threads the pass uses: the machine's unless a benchmark sets them.
+int32_t benchThreads = 0;
+}  // namespace
+
+PassThreading passThreading() {
+    PassThreading threading = machineThreading(int32_t(std::thread::hardware_concurrency()));
+    if (benchThreads > 0) threading.threads = benchThreads;
+    return threading;
+}
 
 namespace {
 
@@ -54,22 +68,26 @@ void setSampleCounters(benchmark::State& state, int32_t width, int32_t height, i
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// threads 0 is the machine's.
 void passBenchmark(benchmark::State& state, const Layout& layout, FilterParameters parameters, int32_t width,
-                   int32_t height, void (*pass)(Globals*)) {
+                   int32_t height, void (*pass)(Globals*), int32_t threads) {
     BenchImage& image = const_cast<BenchImage&>(benchImage(layout.imageMode, layout.planes, width, height));
     BenchHost host;
     setUpBenchHost(host, image, parameters);
+    benchThreads = threads;
     for (auto _ : state) {
         pass(&host.globals);
         benchmark::DoNotOptimize(image.out.data());
         benchmark::ClobberMemory();
     }
+    benchThreads = 0;
     if (host.result != noErr) state.SkipWithError("the pass failed");
     setSampleCounters(state, width, height, layout.planes);
 }
 
-void openCvBenchmark(benchmark::State& state, const Layout& layout, int32_t ksize) {
-    cv::setNumThreads(1);
+// threads 0 is OpenCV's own choice, every processor.
+void openCvBenchmark(benchmark::State& state, const Layout& layout, int32_t ksize, int32_t threads) {
+    cv::setNumThreads(threads == 0 ? -1 : threads);
     const BenchImage& image = benchImage(layout.imageMode, layout.planes, fullWidth, fullHeight);
     const int depth = image.bytesPerSample == 2 ? CV_16U : CV_8U;
     const cv::Mat source(fullHeight, fullWidth, CV_MAKETYPE(depth, layout.planes),
@@ -103,7 +121,7 @@ void planeBenchmark(benchmark::State& state, int32_t bytesPerSample, RankInstruc
         job.bytesPerSample = bytesPerSample;
         job.pixels = image.in.data();
         job.rowBytes = int64_t(fullWidth) * bytesPerSample;
-        job.pixelSamples = 1;
+        job.pixelBytes = bytesPerSample;
         job.output = output.data();
         job.width = fullWidth;
         job.height = fullHeight;
@@ -127,11 +145,12 @@ size_t inUse() {
 void sampleMemory(int32_t, int32_t) { peakInUse = std::max(peakInUse, inUse()); }
 
 void memoryBenchmark(benchmark::State& state, const Layout& layout, FilterParameters parameters, int32_t width,
-                     int32_t height, void (*pass)(Globals*)) {
+                     int32_t height, void (*pass)(Globals*), int32_t threads) {
     BenchImage& image = const_cast<BenchImage&>(benchImage(layout.imageMode, layout.planes, width, height));
     BenchHost host;
     setUpBenchHost(host, image, parameters);
     host.record.progressProc = sampleMemory;
+    benchThreads = threads;
     size_t before = 0;
     for (auto _ : state) {
         before = inUse();
@@ -142,6 +161,8 @@ void memoryBenchmark(benchmark::State& state, const Layout& layout, FilterParame
     state.counters["peak_MB"] = double(peakInUse - before) / 1e6;
     // (filtered planes + 1) × width × height × 4 bytes, the float pass's planes.
     state.counters["float_planes_MB"] = (layout.planes + 1) * pixels * 4 / 1e6;
+    state.counters["threads"] = passThreading().threads;
+    benchThreads = 0;
 }
 
 std::string parameterName(FilterParameters p) {
@@ -158,25 +179,44 @@ void registerAll() {
     for (const Layout& layout : layouts) {
         for (const FilterParameters& p : grid) {
             benchmark::RegisterBenchmark(("fast/" + std::string(layout.name) + "/" + parameterName(p)).c_str(),
-                                         passBenchmark, layout, p, fullWidth, fullHeight, runFilterPass)
+                                         passBenchmark, layout, p, fullWidth, fullHeight, runFilterPass, 1)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
+        }
+    }
+    const int32_t machine = machineThreading(int32_t(std::thread::hardware_concurrency())).threads;
+    for (const Layout& layout : layouts) {
+        for (const FilterParameters& p : {FilterParameters{1, 0, 255}, FilterParameters{2, 0, 255},
+                                          FilterParameters{3, 0, 255}, FilterParameters{3, 50, 128}}) {
+            for (int32_t threads : {2, 4, 8, 0}) {
+                if (threads >= machine) continue;
+                benchmark::RegisterBenchmark(("threads/" + std::string(layout.name) + "/" + parameterName(p) + "/" +
+                                              (threads == 0 ? std::string("all") : std::to_string(threads)))
+                                                 .c_str(),
+                                             passBenchmark, layout, p, fullWidth, fullHeight, runFilterPass, threads)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
         }
     }
     for (const Layout& layout : layouts) {
         // At Amount 0 every plane is its input: the pass only loads and stores.
         benchmark::RegisterBenchmark(("floor/" + std::string(layout.name)).c_str(), passBenchmark, layout,
-                                     FilterParameters{0, 0, 255}, fullWidth, fullHeight, runFilterPass)
+                                     FilterParameters{0, 0, 255}, fullWidth, fullHeight, runFilterPass, 1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         const bool sixteen = isSixteenBitMode(layout.imageMode);
         // OpenCV's medianBlur takes 16-bit images at ksize 3 and 5 only.
         for (int32_t ksize : {3, 5, 7}) {
             if (sixteen && ksize > 5) continue;
-            benchmark::RegisterBenchmark(("opencv/" + std::string(layout.name) + "/k" + std::to_string(ksize)).c_str(),
-                                         openCvBenchmark, layout, ksize)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+            for (int32_t threads : {1, 0}) {
+                benchmark::RegisterBenchmark(((threads == 1 ? "opencv/" : "opencv-all/") + std::string(layout.name) +
+                                              "/k" + std::to_string(ksize))
+                                                 .c_str(),
+                                             openCvBenchmark, layout, ksize, threads)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
         }
     }
     for (int32_t bytesPerSample : {1, 2}) {
@@ -197,18 +237,21 @@ void registerAll() {
     for (const Layout& layout : layouts) {
         for (const FilterParameters& p : grid) {
             benchmark::RegisterBenchmark(("reference/" + std::string(layout.name) + "/" + parameterName(p)).c_str(),
-                                         passBenchmark, layout, p, cropWidth, cropHeight, runReferenceFilterPass)
+                                         passBenchmark, layout, p, cropWidth, cropHeight, runReferenceFilterPass, 1)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
     }
     for (const Layout& layout : layouts) {
         const FilterParameters p{3, 50, 128};
-        benchmark::RegisterBenchmark(("memory/fast/" + std::string(layout.name)).c_str(), memoryBenchmark, layout, p,
-                                     fullWidth, fullHeight, runFilterPass)
-            ->Iterations(1);
+        for (int32_t threads : {1, 0}) {
+            benchmark::RegisterBenchmark(
+                ((threads == 1 ? "memory/fast1/" : "memory/fast/") + std::string(layout.name)).c_str(),
+                memoryBenchmark, layout, p, fullWidth, fullHeight, runFilterPass, threads)
+                ->Iterations(1);
+        }
         benchmark::RegisterBenchmark(("memory/reference/" + std::string(layout.name)).c_str(), memoryBenchmark, layout,
-                                     p, cropWidth, cropHeight, runReferenceFilterPass)
+                                     p, cropWidth, cropHeight, runReferenceFilterPass, 1)
             ->Iterations(1);
     }
 }

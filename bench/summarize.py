@@ -19,20 +19,50 @@ def load(path):
         if best[name] is None or ms < best[name]:
             best[name] = ms
         samples[name] = b.get("samples")
-        for key in ("peak_MB", "float_planes_MB"):
+        for key in ("peak_MB", "float_planes_MB", "threads"):
             if key in b:
                 samples[name + ":" + key] = b[key]
     return data["context"], best, samples
 
 
+def modules(ms, paths):
+    """The modules' whole pass (moduleTiming's lines: layout, parameters, ms)
+    against the native pass on all threads and on one."""
+    timings = []
+    for path in paths:
+        rows = {}
+        with open(path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 3 and parts[0] != "layout" and parts[2] != "failed":
+                    rows["%s/%s" % (parts[0], parts[1])] = float(parts[2])
+        timings.append(rows)
+    print("%-18s " % "cell" + " ".join("%22s" % ("module %d: ms, / all, / 1" % (32 * (i + 1)))
+                                       for i in range(len(paths))))
+    for key in sorted(set().union(*timings), key=lambda k: (k.split("/")[0], k)):
+        native_all, native_one = ms.get("threads/%s/all" % key), ms.get("fast/" + key)
+        cells = []
+        for rows in timings:
+            t = rows.get(key)
+            cells.append("%22s" % ("%.1f, %s, %s" % (t, "%.2f" % (t / native_all) if native_all else "-",
+                                                     "%.2f" % (t / native_one) if native_one else "-")
+                                   if t else "-"))
+        print("%-18s " % key + " ".join(cells))
+
+
 def main():
+    if "--modules" in sys.argv:
+        _, ms, _ = load(sys.argv[1])
+        modules(ms, [a for a in sys.argv[2:] if a != "--modules"])
+        return
     context, ms, counters = load(sys.argv[1])
     print("CPU: %d x %.0f MHz, load average %s" % (context["num_cpus"], context["mhz_per_cpu"],
                                                  context.get("load_avg")))
     ns = {n: ms[n] * 1e6 / counters[n] for n in ms if counters.get(n)}
     layouts = ["Gray8", "RGB8", "Gray16", "RGB16"]
 
-    print("\nFast pass on 4000 x 3000 (ms, ns per sample), reference on a 320 x 240 crop (ns per sample)")
+    print("\nFast pass on 4000 x 3000 on 1 thread (ms, ns per sample), reference on a 320 x 240 crop"
+          " (ns per sample)")
     print("%-22s %9s %9s %12s %9s" % ("", "fast ms", "fast ns", "reference ns", "speed-up"))
     for layout in layouts:
         for a in (1, 2, 3):
@@ -45,28 +75,37 @@ def main():
                     ref = ns.get(r)
                     print("%-22s %9.1f %9.2f %12s %9s" % (key, ms[f], ns[f], "%.0f" % ref if ref else "-",
                                                           "%.0fx" % (ref / ns[f]) if ref else "-"))
-    print("\nAgainst the load-and-store floor (the pass at Amount 0) and OpenCV medianBlur (1 thread)")
-    print("%-8s %9s %9s %9s %9s" % ("", "floor ms", "k3 ms", "k5 ms", "k7 ms"))
+    print("\nThe load-and-store floor (the pass at Amount 0, 1 thread) and OpenCV medianBlur (ms)")
+    print("%-8s %9s %9s %9s %9s %11s %11s %11s" % ("", "floor", "k3", "k5", "k7", "k3 all", "k5 all", "k7 all"))
     for layout in layouts:
         row = [ms.get("floor/" + layout)] + [ms.get("opencv/%s/k%d" % (layout, k)) for k in (3, 5, 7)]
-        print("%-8s " % layout + " ".join("%9s" % ("%.1f" % v if v else "-") for v in row))
+        row += [ms.get("opencv-all/%s/k%d" % (layout, k)) for k in (3, 5, 7)]
+        print("%-8s " % layout + " ".join(("%9s" if i < 4 else "%11s") % ("%.1f" % v if v else "-")
+                                          for i, v in enumerate(row)))
 
     def ratio(a, b):
         return ms[a] / ms[b] if a in ms and b in ms else float("nan")
 
-    print("\nTargets (ratio of times; the target in brackets)")
-    for layout in ("Gray8", "RGB8"):
-        print("%-7s A3 plain / OpenCV k7 %.2f [<= 1.0]; A2 / k5 %.2f [<= 2]; A1 / k3 %.2f [<= 3]; reference / A3 %.0f [>= 60]"
-              % (layout, ratio("fast/%s/a3/w0/t255" % layout, "opencv/%s/k7" % layout),
-                 ratio("fast/%s/a2/w0/t255" % layout, "opencv/%s/k5" % layout),
-                 ratio("fast/%s/a1/w0/t255" % layout, "opencv/%s/k3" % layout),
-                 ns.get("reference/%s/a3/w0/t255" % layout, float("nan")) / ns["fast/%s/a3/w0/t255" % layout]))
-    for layout, eight in (("Gray16", "Gray8"), ("RGB16", "RGB8")):
-        print("%-7s A1 / OpenCV 16-bit k3 %.2f [<= 2]; A2 / k5 %.2f [<= 3]; A3 / our 8-bit A3 %.2f [<= 2]"
-              % (layout, ratio("fast/%s/a1/w0/t255" % layout, "opencv/%s/k3" % layout),
-                 ratio("fast/%s/a2/w0/t255" % layout, "opencv/%s/k5" % layout),
-                 ratio("fast/%s/a3/w0/t255" % layout, "fast/%s/a3/w0/t255" % eight)))
-    print("\nThreshold 128 and Weight 50 against the plain case (Threshold 255, Weight 0) [<= 1.3]")
+    def all_threads(key):
+        return "threads/%s/all" % key
+
+    print("\nOne thread: ours / OpenCV medianBlur with cv::setNumThreads(1) [<= 1.0];"
+          " all cores: ours / OpenCV on all cores")
+    print("%-18s %9s %9s %7s %11s %11s %7s" % ("cell", "ours 1", "OpenCV 1", "ratio", "ours all", "OpenCV all",
+                                              "ratio"))
+    for layout in layouts:
+        for a in (1, 2, 3):
+            key = "%s/a%d/w0/t255" % (layout, a)
+            if "fast/" + key not in ms:
+                continue
+            cv1, cvall = "opencv/%s/k%d" % (layout, 2 * a + 1), "opencv-all/%s/k%d" % (layout, 2 * a + 1)
+            ours_all = ms.get(all_threads(key))
+            print("%-18s %9.1f %9s %7s %11s %11s %7s" % (
+                key, ms["fast/" + key], "%.1f" % ms[cv1] if cv1 in ms else "-",
+                "%.2f" % ratio("fast/" + key, cv1) if cv1 in ms else "-",
+                "%.1f" % ours_all if ours_all else "-", "%.1f" % ms[cvall] if cvall in ms else "-",
+                "%.2f" % ratio(all_threads(key), cvall) if cvall in ms and ours_all else "-"))
+    print("\nThreshold 128 and Weight 50 against the plain pass of the same size, 1 thread [<= 1.2]")
     for layout in layouts:
         cells = []
         for a in (1, 2, 3):
@@ -76,6 +115,21 @@ def main():
                 ratio("fast/%s/a%d/w50/t255" % (layout, a), plain),
                 ratio("fast/%s/a%d/w50/t128" % (layout, a), plain)))
         print("%-7s " % layout + "; ".join(cells))
+    counts = sorted({int(n.rsplit("/", 1)[1]) for n in ms if n.startswith("threads/") and
+                     n.rsplit("/", 1)[1].isdigit()})
+    print("\nSpeed-up over one thread (time on 1 / time on n) [all: >= 4 at A1, >= 6 at A2 and A3]")
+    print("%-18s " % "cell" + " ".join("%6s" % n for n in [1] + counts + ["all"]))
+    for layout in layouts:
+        for p in ("a1/w0/t255", "a2/w0/t255", "a3/w0/t255", "a3/w50/t128"):
+            key = "%s/%s" % (layout, p)
+            one = ms.get("fast/" + key)
+            if not one:
+                continue
+            cells = ["%6.2f" % 1.0]
+            for n in counts + ["all"]:
+                t = ms.get("threads/%s/%s" % (key, n))
+                cells.append("%6.2f" % (one / t) if t else "%6s" % "-")
+            print("%-18s " % key + " ".join(cells))
     print("\nOne plane of 4000 x 3000 by instruction set (ms)")
     for depth in ("8", "16"):
         for p in ("a1/w0/t255", "a2/w0/t255", "a3/w0/t255", "a3/w0/t128", "a3/w50/t255", "a3/w50/t128"):
@@ -88,8 +142,11 @@ def main():
         r = counters.get("memory/reference/%s:peak_MB" % layout)
         rf = counters.get("memory/reference/%s:float_planes_MB" % layout)
         ff = counters.get("memory/fast/%s:float_planes_MB" % layout)
-        print("%-7s fast %7.1f (float planes of the same area %7.1f); reference crop %6.2f (its float planes %6.2f)"
-              % (layout, f or 0, ff or 0, r or 0, rf or 0))
+        f1 = counters.get("memory/fast1/%s:peak_MB" % layout)
+        print("%-7s fast %7.1f on 1 thread, %7.1f on %d (float planes of the same area %7.1f); reference crop"
+              " %6.2f (its float planes %6.2f)" % (layout, f1 or 0, f or 0,
+                                                   counters.get("memory/fast/%s:threads" % layout) or 0,
+                                                   ff or 0, r or 0, rf or 0))
 
 
 main()

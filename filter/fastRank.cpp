@@ -63,27 +63,36 @@ int32_t networkRowStride(int32_t width, int32_t radius) {
     return (stride + 31) / 32 * 32;
 }
 
-bool rankWorkBytes(size_t* bytes, const RankSettings& settings, int32_t width, int32_t bytesPerSample) {
+bool rankWorkBytes(size_t* bytes, const RankSettings& settings, int32_t width, int32_t bytesPerSample,
+                   int32_t interleaved) {
     if (settings.radius <= 0) {
         *bytes = 0;
         return true;
     }
     if (settings.radius <= largestNetworkRadius) {
-        return checkedProduct(bytes, networkRowCount(settings.radius), networkRowStride(width, settings.radius),
-                              bytesPerSample);
+        return checkedProduct(bytes, networkRowCount(settings.radius),
+                              networkRowStride(width * interleaved, settings.radius * interleaved), bytesPerSample);
     }
     const int32_t levels = bytesPerSample == 2 ? sixteenBitLevels : eightBitLevels;
     return checkedProduct(bytes, levels + levels / histogramFineLevels(bytesPerSample), sizeof(uint32_t));
 }
 
-bool rankFiltersInPlace(const RankSettings& settings) { return settings.radius <= largestNetworkRadius; }
+bool rankInterleaves(const RankSettings& settings) { return settings.radius <= largestNetworkRadius; }
 
 uint32_t readPlaneRow(const RankPlaneJob& job, int32_t y, void* out) {
-    return splitPlaneRow(job.pixels + y * job.rowBytes, job.pixelSamples, job.plane, job.bytesPerSample, out,
+    // Interleaved planes are read as one plane of single samples.
+    if (job.interleaved > 1) {
+        return splitPlaneRow(job.pixels + y * job.rowBytes, job.bytesPerSample, 0, job.bytesPerSample, out,
+                             job.width * job.interleaved);
+    }
+    return splitPlaneRow(job.pixels + y * job.rowBytes, job.pixelBytes, job.plane, job.bytesPerSample, out,
                          job.width);
 }
 
 RankMethod startRankPlane(RankPlaneJob* job) {
+    // A job that leaves them at 0 takes one plane, rows without gaps.
+    job->interleaved = std::max(job->interleaved, 1);
+    if (job->outputStride <= 0) job->outputStride = job->width * job->interleaved;
     const RankSettings& s = job->settings;
     const int64_t windowSize = 2 * int64_t(s.radius) + 1;
     // No window holds more samples than this; with at least as many copies
@@ -92,17 +101,22 @@ RankMethod startRankPlane(RankPlaneJob* job) {
     const uint32_t largestSample = job->bytesPerSample == 2 ? 65535 : 255;
     job->method = rankUnchanged;
     job->everyAdmitted = s.bound >= 0 && uint32_t(s.bound) >= largestSample;
-    job->preparedRows = 0;
-    job->countedRows = -1;
     job->rowStride = 0;
+    startRankRows(job, 0);
     if (s.radius <= 0 || s.bound < 0 || s.centreCopies >= windowLimit) return job->method;
     if (s.radius <= largestNetworkRadius) {
         job->method = rankNetworks;
-        job->rowStride = networkRowStride(job->width, s.radius);
+        job->rowStride = networkRowStride(job->width * job->interleaved, s.radius * job->interleaved);
     } else {
         job->method = rankHistogram;
     }
     return job->method;
+}
+
+void startRankRows(RankPlaneJob* job, int32_t firstRow) {
+    job->workReady = false;
+    job->preparedRows = std::max(0, firstRow - job->settings.radius);
+    job->countedRows = -1;
 }
 
 void filterRankRows(RankPlaneJob* job, int32_t firstRow, int32_t endRow) {
@@ -125,10 +139,9 @@ void filterRankRows(RankPlaneJob* job, int32_t firstRow, int32_t endRow) {
             histogramRows(*job, firstRow, endRow);
             return;
         default:
-            if (job->output == job->pixels && job->pixelSamples == 1) return;
             for (int32_t y = firstRow; y < endRow; ++y) {
                 readPlaneRow(*job, y,
-                             static_cast<uint8_t*>(job->output) + int64_t(y) * job->width * job->bytesPerSample);
+                             static_cast<uint8_t*>(job->output) + int64_t(y) * job->outputStride * job->bytesPerSample);
             }
             return;
     }

@@ -47,46 +47,61 @@ enum RankMethod : int32_t {
 // The most window rows whose state a job keeps.
 constexpr int32_t rankWindowRows = 7;
 
-// One plane of the area, read from pixels of pixelSamples samples each (the
-// host's, or a plane of its own) and written to a plane of its own: uint8_t
-// or uint16_t samples by bytesPerSample, width × height, row after row.
-// Nothing outside the plane's samples is read or written.
+// One plane of the area, read from pixels (the host's, or a plane of its
+// own) and written to a plane of its own: uint8_t or uint16_t samples by
+// bytesPerSample, width × height, row after row. Or, with interleaved above
+// 1 (0 counts as 1), that many planes at once, every sample of pixels that hold exactly
+// those (pixelBytes = interleaved × bytesPerSample, plane 0), written in the
+// pixels' order: width × interleaved samples per row; the network method
+// only (rankInterleaves). Nothing outside the planes' samples is read or
+// written. Rows may be filtered in stripes, each on its own job and work
+// memory, since the output is never read.
 struct RankPlaneJob {
     int32_t bytesPerSample;
-    // The area's first pixel, the bytes from one area row to the next, the
-    // samples of a pixel and which of them is this plane's.
+    // The area's first pixel, the bytes from one area row to the next and
+    // from one pixel to the next, and which sample of a pixel is this plane's.
     const uint8_t* pixels;
     int64_t rowBytes;
-    int32_t pixelSamples;
+    int32_t pixelBytes;
     int32_t plane;
+    int32_t interleaved;
+    // The output, its rows outputStride samples apart (0: no gap between
+    // them); streamed, its rows start aligned for the widest vectors and full
+    // vectors are stored past the caches.
     void* output;
+    int32_t outputStride;
+    bool streamed;
     int32_t width;
     int32_t height;
     RankSettings settings;
     RankInstructionSet instructions;
     // rankWorkBytes for the settings and width.
     void* work;
-    // Set by startRankPlane and kept up to date by filterRankRows.
+    // Set by startRankPlane and startRankRows, kept up to date by filterRankRows.
     RankMethod method;
     bool everyAdmitted;
+    bool workReady;
     int32_t rowStride;
     int32_t preparedRows;
     int32_t countedRows;
     uint32_t rowLargest[rankWindowRows];
 };
 
-// True when the output may be the plane itself (read with pixelSamples 1
-// and rowBytes width × bytesPerSample): the network method copies every row
-// before its output overwrites it, and an unchanged plane needs no writing.
-bool rankFiltersInPlace(const RankSettings& settings);
+// Work memory for filtering planes of this width with these settings,
+// interleaved as a job takes them; false when the size cannot be represented.
+bool rankWorkBytes(size_t* bytes, const RankSettings& settings, int32_t width, int32_t bytesPerSample,
+                   int32_t interleaved = 1);
 
-// Work memory for filtering planes of this width with these settings; false
-// when the size cannot be represented.
-bool rankWorkBytes(size_t* bytes, const RankSettings& settings, int32_t width, int32_t bytesPerSample);
+// True when a job with these settings may take planes interleaved.
+bool rankInterleaves(const RankSettings& settings);
 
-// Chooses the method for the plane and makes the job ready for its rows.
-// Returns the method.
+// Chooses the method for the plane and makes the job ready for its rows
+// from row 0. Returns the method, the same for every plane of an area.
 RankMethod startRankPlane(RankPlaneJob* job);
+
+// Makes a started job ready for rows from firstRow on, as a stripe of the
+// plane whose rows before it are filtered elsewhere.
+void startRankRows(RankPlaneJob* job, int32_t firstRow);
 
 // Writes output rows firstRow .. endRow - 1; rows are taken in order, each
 // call continuing where the previous one stopped.

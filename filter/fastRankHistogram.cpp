@@ -71,7 +71,7 @@ void histogramRowsOf(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     const int32_t fineLevels = histogramFineLevels(job.bytesPerSample);
     WindowHistogram<Sample> h{};
     h.plane = job.pixels + int64_t(job.plane) * job.bytesPerSample;
-    h.pixelStep = int64_t(job.pixelSamples) * job.bytesPerSample;
+    h.pixelStep = job.pixelBytes;
     h.rowBytes = job.rowBytes;
     h.bound = uint32_t(job.settings.bound);
     h.fineShift = fineLevels == 256 ? 8 : 4;
@@ -83,14 +83,15 @@ void histogramRowsOf(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     const int32_t width = job.width;
     const int32_t height = job.height;
     // Each row starts and ends with an empty histogram.
-    if (firstRow == 0) {
+    if (!job.workReady) {
         std::fill(h.fine, h.fine + levels, 0u);
         std::fill(h.coarse, h.coarse + h.coarseLevels, 0u);
+        job.workReady = true;
     }
     for (int32_t y = firstRow; y < endRow; ++y) {
         const int32_t top = std::max(0, y - r);
         const int32_t bottom = int32_t(std::min<int64_t>(int64_t(y) + r, height - 1));
-        Sample* out = output + int64_t(y) * width;
+        Sample* out = output + int64_t(y) * job.outputStride;
         h.admitted = 0;
         const int32_t firstRight = int32_t(std::min<int64_t>(r, width - 1));
         for (int32_t x = 0; x <= firstRight; ++x) moveColumn(h, x, top, bottom, 1);

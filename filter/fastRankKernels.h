@@ -84,8 +84,13 @@ struct NetworkRows {
     Sample* outside;
     Sample* sorted[rankWindowRows];
     Sample* counts;
+    // Samples from one pixel to the next (the planes interleaved in the
+    // rows), and the top values before and after each row: Radius pixels.
+    int32_t step;
+    int32_t pad;
     // Padded samples per row that the column stage covers.
     int32_t columnEnd;
+    bool streamed;
 };
 
 template <class Lanes, int Radius>
@@ -94,7 +99,10 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     constexpr int32_t size = 2 * Radius + 1;
     NetworkRows<Lanes> rows{};
     rows.output = static_cast<Sample*>(job.output);
-    rows.width = job.width;
+    rows.streamed = job.streamed;
+    rows.step = job.interleaved;
+    rows.pad = Radius * rows.step;
+    rows.width = job.width * rows.step;
     rows.height = job.height;
     Sample* memory = static_cast<Sample*>(job.work);
     auto row = [&](int32_t i) { return memory + int64_t(i) * job.rowStride; };
@@ -107,29 +115,32 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     rows.outside = row(3 * size);
     rows.counts = row(3 * size + 1);
     const int32_t lanes = Lanes::width;
-    const int32_t vectorEnd = (job.width + lanes - 1) / lanes * lanes;
-    rows.columnEnd = (vectorEnd + 2 * Radius + lanes - 1) / lanes * lanes;
+    const int32_t vectorEnd = (rows.width + lanes - 1) / lanes * lanes;
+    rows.columnEnd = (vectorEnd + 2 * rows.pad + lanes - 1) / lanes * lanes;
     return rows;
 }
 
-// Input row `row` into ring slot `slot`: Radius top values, the row in the
-// lane domain, then top values to the end of the column stage; in the
-// admitted ring, samples above the bound are raised to the top.
+// Input row `row` into ring slot `slot`: Radius pixels of top values, the
+// row in the lane domain, then top values to the end of the column stage; in
+// the admitted ring, samples above the bound are raised to the top.
 template <class Lanes, int Radius>
 void prepareRow(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot) {
     using Vector = typename Lanes::Vector;
     typename Lanes::Sample* samples = rows.samples[slot];
     typename Lanes::Sample* admitted = rows.admitted[slot];
-    job.rowLargest[slot] = readPlaneRow(job, row, samples + Radius);
+    job.rowLargest[slot] = readPlaneRow(job, row, samples + rows.pad);
     // The last vector runs past the row, into room rewritten below.
     const Vector bound = Lanes::splat(Lanes::domainOf(uint32_t(job.settings.bound)));
-    for (int32_t x = Radius; x < Radius + rows.width; x += Lanes::width) {
-        const Vector v = Lanes::fromSamples(Lanes::load(samples + x));
-        Lanes::store(samples + x, v);
-        if (!job.everyAdmitted) Lanes::store(admitted + x, Lanes::exclude(v, bound));
+    // Nothing to do when the samples are their lane values and all admitted.
+    if (!Lanes::samplesAsLanes || !job.everyAdmitted) {
+        for (int32_t x = rows.pad; x < rows.pad + rows.width; x += Lanes::width) {
+            const Vector v = Lanes::fromSamples(Lanes::load(samples + x));
+            if constexpr (!Lanes::samplesAsLanes) Lanes::store(samples + x, v);
+            if (!job.everyAdmitted) Lanes::store(admitted + x, Lanes::exclude(v, bound));
+        }
     }
-    for (int32_t p = 0; p < Radius; ++p) samples[p] = admitted[p] = Lanes::topValue;
-    for (int32_t p = Radius + rows.width; p < rows.columnEnd; ++p) samples[p] = admitted[p] = Lanes::topValue;
+    for (int32_t p = 0; p < rows.pad; ++p) samples[p] = admitted[p] = Lanes::topValue;
+    for (int32_t p = rows.pad + rows.width; p < rows.columnEnd; ++p) samples[p] = admitted[p] = Lanes::topValue;
 }
 
 // Sorts every padded column of the window's rows; with Counting, also counts
@@ -155,24 +166,32 @@ void sortColumns(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
 template <class Lanes, int Radius>
 [[gnu::always_inline]] inline void loadWindow(const NetworkRows<Lanes>& rows, int32_t x, typename Lanes::Vector* w) {
     constexpr int size = 2 * Radius + 1;
-    unrolled<size>(
-        [&](auto j) { unrolled<size>([&](auto i) { w[j * size + i] = Lanes::load(rows.sorted[i] + x + j); }); });
+    unrolled<size>([&](auto j) {
+        unrolled<size>([&](auto i) { w[j * size + i] = Lanes::load(rows.sorted[i] + x + j * rows.step); });
+    });
 }
 
 // The admitted samples of the windows of outputs x .. x + lanes - 1.
 template <class Lanes, int Radius>
 [[gnu::always_inline]] inline typename Lanes::Vector windowCount(const NetworkRows<Lanes>& rows, int32_t x) {
     typename Lanes::Vector count = Lanes::load(rows.counts + x);
-    unrolled<2 * Radius>([&](auto j) { count = Lanes::add(count, Lanes::load(rows.counts + x + j + 1)); });
+    unrolled<2 * Radius>(
+        [&](auto j) { count = Lanes::add(count, Lanes::load(rows.counts + x + (j + 1) * rows.step)); });
     return count;
 }
 
-// Outputs x .. x + lanes - 1, those before the row's end only: the plane
-// may be filtered in place, and samples past the row are still to be read.
+// Outputs x .. x + lanes - 1, those before the row's end only: the output
+// holds no more than the plane's samples.
 template <class Lanes>
-inline void storeOutputs(typename Lanes::Sample* out, int32_t x, int32_t width, typename Lanes::Vector v) {
+inline void storeOutputs(const NetworkRows<Lanes>& rows, typename Lanes::Sample* out, int32_t x,
+                         typename Lanes::Vector v) {
+    const int32_t width = rows.width;
     if (x + Lanes::width <= width) {
-        Lanes::store(out + x, v);
+        if (rows.streamed && x % Lanes::width == 0) {
+            Lanes::stream(out + x, v);
+        } else {
+            Lanes::store(out + x, v);
+        }
         return;
     }
     typename Lanes::Sample lanes[Lanes::width];
@@ -199,10 +218,10 @@ void middleRankRow(const NetworkRows<Lanes>& rows, typename Lanes::Sample* out, 
             const auto largestLow = Lanes::upper(Lanes::upper(w[0], w[3]), w[6]);
             const auto smallestHigh = Lanes::lower(Lanes::lower(w[2], w[5]), w[8]);
             const auto result = middle(largestLow, middle(w[1], w[4], w[7]), smallestHigh);
-            storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(result));
+            storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(result));
         } else {
             runNetwork<Lanes, Network>(w);
-            storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(w[Network::value.rankWire[area / 2]]));
+            storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(w[Network::value.rankWire[area / 2]]));
         }
     }
 }
@@ -226,7 +245,7 @@ void rankPairRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
         loadWindow<Lanes, Radius>(rows, x, w);
         runNetwork<Lanes, Network>(w);
         const Vector v = Lanes::load(centre + x);
-        storeOutputs<Lanes>(out, x, rows.width,
+        storeOutputs<Lanes>(rows, out, x,
                             Lanes::toSamples(Lanes::lower(Lanes::upper(v, w[lowWire]), w[highWire])));
     }
 }
@@ -251,7 +270,7 @@ void middleOfAdmittedRow(const NetworkRows<Lanes>& rows, const typename Lanes::S
         unrolled<area / 2>(
             [&](auto i) { result = Lanes::raiseIf(Lanes::greater(k, Lanes::splat(i)), w[rankWire[i + 1]], result); });
         result = Lanes::choose(Lanes::equal(admitted, Lanes::splat(0)), Lanes::load(centre + x), result);
-        storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(result));
+        storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(result));
     }
 }
 
@@ -287,7 +306,7 @@ void weightedRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sampl
         unrolled<lowLast + 1>(
             [&](auto i) { low = Lanes::raiseIf(Lanes::greater(kLow, Lanes::splat(i - 1)), w[rankWire[i]], low); });
         const Vector v = Lanes::load(centre + x);
-        storeOutputs<Lanes>(out, x, rows.width, Lanes::toSamples(Lanes::lower(Lanes::upper(v, low), high)));
+        storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(Lanes::lower(Lanes::upper(v, low), high)));
     }
 }
 
@@ -308,7 +327,7 @@ void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
 template <class Lanes, int Radius>
 void fillPresentCounts(const NetworkRows<Lanes>& rows, int32_t rowsPresent) {
     for (int32_t p = 0; p < rows.columnEnd; ++p) {
-        const bool inside = p >= Radius && p < Radius + rows.width;
+        const bool inside = p >= rows.pad && p < rows.pad + rows.width;
         rows.counts[p] = typename Lanes::Sample(inside ? rowsPresent : 0);
     }
 }
@@ -320,10 +339,11 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     const NetworkRows<Lanes> rows = networkRowsOf<Lanes, Radius>(job);
     // A constant, so that no shared function is called from here.
     constexpr int32_t rowCount = networkRowCount(Radius);
-    if (firstRow == 0) {
+    if (!job.workReady) {
         // Room past the rows is read, never used; zeroed so that it is never undefined.
         std::memset(job.work, 0, size_t(rowCount) * size_t(job.rowStride) * sizeof(Sample));
         for (int32_t p = 0; p < rows.columnEnd; ++p) rows.outside[p] = Lanes::topValue;
+        job.workReady = true;
     }
     const int32_t width = rows.width;
     const int32_t copies = job.settings.centreCopies;
@@ -348,8 +368,8 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
             const bool inside = q >= 0 && q < rows.height;
             window[j] = !inside ? rows.outside : allAdmitted ? rows.samples[q % size] : rows.admitted[q % size];
         }
-        const Sample* centre = rows.samples[y % size] + Radius;
-        Sample* out = rows.output + int64_t(y) * width;
+        const Sample* centre = rows.samples[y % size] + rows.pad;
+        Sample* out = rows.output + int64_t(y) * job.outputStride;
         if (!allAdmitted) {
             sortColumns<Lanes, Radius, true>(rows, window);
             job.countedRows = -1;
@@ -361,7 +381,7 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
             fillPresentCounts<Lanes, Radius>(rows, rowsPresent);
             job.countedRows = rowsPresent;
         }
-        if (rowsPresent < size || width <= 2 * Radius) {
+        if (rowsPresent < size || width <= 2 * rows.pad) {
             anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, width);
             continue;
         }
@@ -373,9 +393,11 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
                 rankPairRow<Lanes, Radius, decltype(bucket)::value>(rows, centre, out, copies, 0, width);
             });
         }
-        anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, Radius);
-        anyRankSpan<Lanes, Radius>(rows, centre, out, copies, width - Radius, width);
+        anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, rows.pad);
+        anyRankSpan<Lanes, Radius>(rows, centre, out, copies, width - rows.pad, width);
     }
+    // Streamed rows reach memory before another thread reads them.
+    if (rows.streamed) Lanes::fence();
 }
 
 template <class Lanes>

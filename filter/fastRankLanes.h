@@ -25,6 +25,10 @@ struct ScalarLanes {
     static Sample domainOf(uint32_t sample) { return Sample(sample); }
     static Vector load(const Sample* p) { return *p; }
     static void store(Sample* p, Vector v) { *p = Sample(v); }
+    static void stream(Sample* p, Vector v) { *p = Sample(v); }
+    static void fence() {}
+    // Samples are their own lane values.
+    static constexpr bool samplesAsLanes = true;
     static Vector fromSamples(Vector v) { return v; }
     static Vector toSamples(Vector v) { return v; }
     static Vector lower(Vector a, Vector b) { return a < b ? a : b; }
@@ -54,6 +58,11 @@ struct Sse2Lanes8 {
     static Sample domainOf(uint32_t sample) { return Sample(sample); }
     static Vector load(const Sample* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(Sample* p, Vector v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    // p aligned for the vector.
+    static void stream(Sample* p, Vector v) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), v); }
+    static void fence() { _mm_sfence(); }
+    // Samples are their own lane values.
+    static constexpr bool samplesAsLanes = true;
     static Vector fromSamples(Vector v) { return v; }
     static Vector toSamples(Vector v) { return v; }
     static Vector lower(Vector a, Vector b) { return _mm_min_epu8(a, b); }
@@ -90,6 +99,10 @@ struct Sse2Lanes16 {
     static Sample domainOf(uint32_t sample) { return Sample(sample ^ 0x8000u); }
     static Vector load(const Sample* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(Sample* p, Vector v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    // p aligned for the vector.
+    static void stream(Sample* p, Vector v) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), v); }
+    static void fence() { _mm_sfence(); }
+    static constexpr bool samplesAsLanes = false;
     static Vector fromSamples(Vector v) { return _mm_xor_si128(v, _mm_set1_epi16(-0x8000)); }
     static Vector toSamples(Vector v) { return _mm_xor_si128(v, _mm_set1_epi16(-0x8000)); }
     static Vector lower(Vector a, Vector b) { return _mm_min_epi16(a, b); }

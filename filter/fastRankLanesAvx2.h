@@ -19,6 +19,11 @@ struct Avx2LanesCommon {
     static Sample domainOf(uint32_t sample) { return Sample(sample); }
     static Vector load(const Sample* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(Sample* p, Vector v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    // p aligned for the vector.
+    static void stream(Sample* p, Vector v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v); }
+    static void fence() { _mm_sfence(); }
+    // Samples are their own lane values.
+    static constexpr bool samplesAsLanes = true;
     static Vector fromSamples(Vector v) { return v; }
     static Vector toSamples(Vector v) { return v; }
     static Vector choose(Vector mask, Vector a, Vector b) { return _mm256_blendv_epi8(b, a, mask); }

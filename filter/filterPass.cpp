@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "entry/workMemory.h"
 #include "filter/fastRank.h"
 #include "filter/interruptPoll.h"
+#include "filter/passThreads.h"
 #include "filter/sampleFloats.h"
 #include "filter/sampleRows.h"
 
@@ -106,7 +108,7 @@ void loadPlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, fl
     const Rect& area = globals->filterArea;
     const int32_t width = int32_t(area.right) - area.left;
     const int32_t height = int32_t(area.bottom) - area.top;
-    const int64_t pixelBytes = int64_t(record->planes) * bytesPerSample;
+    const int64_t pixelBytes = record->inColumnBytes;
     const auto* base = static_cast<const uint8_t*>(record->inData);
     int64_t k = 0;
     for (int32_t r = 0; r < height; ++r) {
@@ -181,7 +183,7 @@ void storePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, f
     const Rect& area = globals->filterArea;
     const int32_t width = int32_t(area.right) - area.left;
     const int32_t height = int32_t(area.bottom) - area.top;
-    const int64_t pixelBytes = int64_t(record->planes) * bytesPerSample;
+    const int64_t pixelBytes = record->outColumnBytes;
     auto* base = static_cast<uint8_t*>(record->outData);
     int64_t k = 0;
     for (int32_t r = 0; r < height; ++r) {
@@ -234,78 +236,146 @@ void runReferenceFilterPass(Globals* globals) {
     }
 }
 
-void loadSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, void* const* planes) {
-    const FilterRecord* record = globals->filterRecord;
-    const Rect& area = globals->filterArea;
-    const int32_t width = int32_t(area.right) - area.left;
-    const int32_t height = int32_t(area.bottom) - area.top;
-    const auto* base = static_cast<const uint8_t*>(record->inData);
-    void* rows[maxFilteredPlanes] = {};
-    for (int32_t r = 0; r < height; ++r) {
-        for (int32_t p = 0; p < planeCount; ++p) {
-            rows[p] = static_cast<uint8_t*>(planes[p]) + int64_t(r) * width * bytesPerSample;
-        }
-        splitPixelRow(base + areaRowOffset(area, record->inRowBytes, record->inColumnBytes, r), record->planes,
-                      planeCount, bytesPerSample, rows, width);
+namespace {
+
+// The stripe each thread filtered last, continued when its next stripe is
+// the following one of the same plane.
+struct ThreadStripe {
+    RankPlaneJob job;
+    int32_t plane;
+    int32_t endRow;
+};
+
+// The widest vectors' bytes.
+constexpr int64_t vectorBytes = 32;
+
+// Output of more than this goes past the caches: it is not read again soon
+// and would only push out what the pass still reads.
+constexpr int64_t streamingOutputBytes = int64_t(8) << 20;
+// Buffers of more than this, more than the caches of most machines keep
+// until the join reads them, are written past the caches too.
+constexpr int64_t streamingBufferBytes = int64_t(32) << 20;
+
+// Planes interleaved in one block of more than this are filtered apart
+// instead, in blocks of their own, which a 32-bit address space finds room
+// for more easily.
+constexpr size_t largestInterleavedBlock = sizeof(void*) < 8 ? size_t(64) << 20 : SIZE_MAX;
+
+// The fast pass as stripes: first the rows of each job (a plane, or every
+// plane interleaved), read from the host's input into the job's buffer; once
+// the last check after them says go on, the rows of the area, joined from the
+// buffers into the host's output.
+struct FastPass {
+    const FilterRecord* record;
+    int32_t planeCount;
+    int32_t jobCount;
+    int32_t interleaved;
+    int32_t width;
+    int32_t height;
+    int32_t bytesPerSample;
+    int32_t stripeRows;
+    int32_t stripesPerPlane;
+    int32_t filterStripes;
+    bool storeInStripes;
+    RankPlaneJob planeJobs[maxFilteredPlanes];
+    // The jobs' buffers as allocated, and their rows, rowBytes apart, from an
+    // address aligned for the widest vectors.
+    void* blocks[maxFilteredPlanes];
+    uint8_t* planes[maxFilteredPlanes];
+    int64_t rowBytes;
+    void* work[maxPassThreads];
+    ThreadStripe last[maxPassThreads];
+    uint8_t* output;
+    int64_t outRowBytes;
+    int32_t outPixelBytes;
+    bool streaming;
+    // The checks of the pass, in order: per plane one at its start and one
+    // every rowsPerCheck rows, then one after the last plane.
+    int32_t checksPerPlane;
+    int32_t checkCount;
+    int32_t nextCheck;
+};
+
+void filterStripe(FastPass& pass, int32_t thread, int32_t stripe) {
+    const int32_t plane = stripe / pass.stripesPerPlane;
+    const int32_t firstRow = stripe % pass.stripesPerPlane * pass.stripeRows;
+    const int32_t endRow = std::min(firstRow + pass.stripeRows, pass.height);
+    ThreadStripe& last = pass.last[thread];
+    if (last.plane != plane || last.endRow != firstRow) {
+        last.job = pass.planeJobs[plane];
+        last.job.work = pass.work[thread];
+        startRankRows(&last.job, firstRow);
+        last.plane = plane;
     }
+    filterRankRows(&last.job, firstRow, endRow);
+    last.endRow = endRow;
 }
 
-void storeSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, void* const* planes) {
-    const FilterRecord* record = globals->filterRecord;
-    const Rect& area = globals->filterArea;
-    const int32_t width = int32_t(area.right) - area.left;
-    const int32_t height = int32_t(area.bottom) - area.top;
-    auto* base = static_cast<uint8_t*>(record->outData);
+void storeRows(FastPass& pass, int32_t firstRow, int32_t endRow) {
+    // One buffer holds whole pixels.
+    if (pass.jobCount == 1 && pass.interleaved == pass.planeCount) {
+        for (int32_t r = firstRow; r < endRow; ++r) {
+            joinPixelRow(pass.planes[0] + r * pass.rowBytes, pass.interleaved,
+                         pass.bytesPerSample, pass.output + int64_t(r) * pass.outRowBytes, pass.outPixelBytes,
+                         pass.width, pass.streaming);
+        }
+        return;
+    }
     const void* rows[maxFilteredPlanes] = {};
-    for (int32_t r = 0; r < height; ++r) {
-        for (int32_t p = 0; p < planeCount; ++p) {
-            rows[p] = static_cast<const uint8_t*>(planes[p]) + int64_t(r) * width * bytesPerSample;
+    for (int32_t r = firstRow; r < endRow; ++r) {
+        for (int32_t p = 0; p < pass.planeCount; ++p) {
+            rows[p] = pass.planes[p] + r * pass.rowBytes;
         }
-        joinPlaneRows(rows, planeCount, record->planes, bytesPerSample,
-                      base + areaRowOffset(area, record->outRowBytes, record->outColumnBytes, r), width);
+        joinPlaneRows(rows, pass.planeCount, pass.outPixelBytes, pass.bytesPerSample,
+                      pass.output + int64_t(r) * pass.outRowBytes, pass.width);
     }
 }
 
-bool samplePlanesReadInput(const FilterRecord* record) { return record->planes == 1; }
-
-bool filterSamplePlanes(Globals* globals, void** planes, void** spare, int32_t planeCount, int32_t width,
-                        int32_t height, const RankSettings& settings, void* work) {
-    const FilterRecord* record = globals->filterRecord;
-    const bool readsInput = samplePlanesReadInput(record);
-    RankPlaneJob job{};
-    job.bytesPerSample = bytesPerSampleOf(record);
-    job.width = width;
-    job.height = height;
-    job.settings = settings;
-    job.instructions = bestRankInstructionSet();
-    job.work = work;
-    return runPlaneChecks(
-        record, planeCount, height,
-        [&](int32_t p, int32_t firstRow, int32_t endRow) {
-            if (firstRow == 0) {
-                if (readsInput) {
-                    job.pixels = static_cast<const uint8_t*>(record->inData) +
-                                 areaRowOffset(globals->filterArea, record->inRowBytes, record->inColumnBytes, 0);
-                    job.rowBytes = record->inRowBytes;
-                    job.output = planes[p];
-                } else {
-                    job.pixels = static_cast<const uint8_t*>(planes[p]);
-                    job.rowBytes = int64_t(width) * job.bytesPerSample;
-                    job.output = spare != nullptr ? *spare : planes[p];
-                }
-                job.pixelSamples = 1;
-                job.plane = 0;
-                // An unchanged plane stays where it is.
-                if (startRankPlane(&job) == rankUnchanged && !readsInput) job.output = planes[p];
-            }
-            filterRankRows(&job, firstRow, endRow);
-        },
-        // A plane filtered into the spare takes its place; its old buffer is
-        // the next plane's spare.
-        [&](int32_t p) {
-            if (spare != nullptr && job.method != rankUnchanged) std::swap(planes[p], *spare);
-        });
+void runPassStripe(void* context, int32_t thread, int32_t stripe) {
+    FastPass& pass = *static_cast<FastPass*>(context);
+    if (stripe < pass.filterStripes) {
+        filterStripe(pass, thread, stripe);
+    } else if (pass.storeInStripes) {
+        const int32_t firstRow = (stripe - pass.filterStripes) * pass.stripeRows;
+        storeRows(pass, firstRow, std::min(firstRow + pass.stripeRows, pass.height));
+    } else {
+        storeRows(pass, 0, pass.height);
+    }
 }
+
+// Makes every check whose rows are done, in the order and with the progress
+// of the checks of runPlaneChecks, so that the host sees the same calls
+// however many threads filter. The last check waits for every stripe.
+bool carryOnChecks(void* context, int32_t stripesDone) {
+    FastPass& pass = *static_cast<FastPass*>(context);
+    const FilterRecord* record = pass.record;
+    // Rows of planes done, each interleaved job's rows counting for all its planes.
+    const int64_t jobsDone = stripesDone / pass.stripesPerPlane;
+    const int64_t rowsDone =
+        stripesDone == pass.filterStripes
+            ? int64_t(pass.planeCount) * pass.height
+            : (jobsDone * pass.height + std::min(int64_t(stripesDone % pass.stripesPerPlane) * pass.stripeRows,
+                                                 int64_t(pass.height))) *
+                  pass.interleaved;
+    const int32_t total = int32_t(record->planes) * pass.height;
+    for (; pass.nextCheck < pass.checkCount; ++pass.nextCheck) {
+        const int32_t k = pass.nextCheck;
+        int32_t done = total;
+        if (k == pass.checkCount - 1) {
+            if (stripesDone < pass.filterStripes) return true;
+        } else {
+            const int32_t p = k / pass.checksPerPlane;
+            const int32_t j = k % pass.checksPerPlane;
+            done = p * pass.height + (j == 0 ? 0 : (j - 1) * rowsPerCheck);
+            if (done > rowsDone) return true;
+        }
+        if (stopRequested(record)) return false;
+        reportProgress(record, done, total);
+    }
+    return true;
+}
+
+}  // namespace
 
 void runFilterPass(Globals* globals) {
     const FilterRecord* record = globals->filterRecord;
@@ -324,35 +394,99 @@ void runFilterPass(Globals* globals) {
     }
     const RankSettings settings = rankSettings(areaKernelSettings(*parameters, width, height), bytesPerSample);
 
-    // The planes, a spare for the output when loaded planes cannot be
-    // filtered in place, and the kernels' rows.
-    const int32_t planeCount = filteredPlaneCount(record);
-    const bool readsInput = samplePlanesReadInput(record);
-    const int32_t bufferCount = planeCount + (readsInput || rankFiltersInPlace(settings) ? 0 : 1);
-    void* planes[maxFilteredPlanes + 1] = {};
+    FastPass pass{};
+    pass.record = record;
+    pass.planeCount = filteredPlaneCount(record);
+    pass.width = width;
+    pass.height = height;
+    pass.bytesPerSample = bytesPerSample;
+    pass.output = static_cast<uint8_t*>(record->outData) +
+                  areaRowOffset(area, record->outRowBytes, record->outColumnBytes, 0);
+    pass.outRowBytes = record->outRowBytes;
+    pass.outPixelBytes = record->outColumnBytes;
+    pass.streaming = int64_t(width) * height * pass.outPixelBytes > streamingOutputBytes;
+    pass.checksPerPlane = 1 + (height + rowsPerCheck - 1) / rowsPerCheck;
+    pass.checkCount = pass.planeCount * pass.checksPerPlane + 1;
+
+    // Pixels of nothing but the filtered planes, side by side, are filtered
+    // as they lie, all planes at once.
     size_t planeBytes = 0;
+    size_t interleavedBytes = 0;
+    const bool interleave = pass.planeCount > 1 && pass.planeCount == record->planes &&
+                            record->inColumnBytes == pass.planeCount * bytesPerSample && rankInterleaves(settings) &&
+                            checkedProduct(&interleavedBytes, width, height, bytesPerSample, pass.planeCount) &&
+                            interleavedBytes <= largestInterleavedBlock;
+    pass.jobCount = interleave ? 1 : pass.planeCount;
+    pass.interleaved = interleave ? pass.planeCount : 1;
+
+    // Enough stripes for the threads to share them out evenly, none longer
+    // than the rows between two checks.
+    const PassThreading threading = passThreading();
+    const int64_t samples = int64_t(width) * height * pass.planeCount;
+    int32_t threads = int32_t(std::clamp<int64_t>(samples / std::max<int64_t>(threading.threadSamples, 1), 1,
+                                                  std::clamp(threading.threads, 1, maxPassThreads)));
+    const int64_t rowSamples = int64_t(width) * pass.interleaved;
+    const int64_t fewestRows =
+        std::max<int64_t>((threading.stripeSamples + rowSamples - 1) / rowSamples, threading.stripeRows);
+    pass.stripeRows = int32_t(std::clamp<int64_t>(
+        std::min<int64_t>(std::max<int64_t>((height + 4 * threads - 1) / (4 * threads), fewestRows), rowsPerCheck),
+        1, height));
+    pass.stripesPerPlane = (height + pass.stripeRows - 1) / pass.stripeRows;
+    pass.filterStripes = pass.jobCount * pass.stripesPerPlane;
+    threads = std::min(threads, std::max(pass.filterStripes, 1));
+    // Rows that overlap in the host's output are written in order, by one thread.
+    pass.storeInStripes = std::abs(pass.outRowBytes) >= int64_t(width) * pass.outPixelBytes;
+    const int32_t storeStripes = pass.planeCount == 0 ? 0 : pass.storeInStripes ? pass.stripesPerPlane : 1;
+
     size_t workBytes = 0;
-    bool obtained = checkedProduct(&planeBytes, width, height, bytesPerSample) &&
-                    rankWorkBytes(&workBytes, settings, width, bytesPerSample);
-    for (int32_t p = 0; p < bufferCount && obtained; ++p) {
-        planes[p] = allocateWork(planeBytes);
-        obtained = planes[p] != nullptr;
-    }
-    void* work = obtained ? allocateWork(workBytes) : nullptr;
-    if (work == nullptr) {
-        setResult(globals, memFullErr);
-    } else {
-        if (!readsInput) loadSamplePlanes(globals, bytesPerSample, planeCount, planes);
-        setResult(globals, noErr);
-        void** spare = bufferCount > planeCount ? &planes[planeCount] : nullptr;
-        if (filterSamplePlanes(globals, planes, spare, planeCount, width, height, settings, work)) {
-            storeSamplePlanes(globals, bytesPerSample, planeCount, planes);
-        } else {
-            setResult(globals, userCanceledErr);
+    pass.rowBytes = (int64_t(width) * pass.interleaved * bytesPerSample + vectorBytes - 1) / vectorBytes * vectorBytes;
+    bool obtained = checkedProduct(&planeBytes, pass.rowBytes, height) && planeBytes <= SIZE_MAX - vectorBytes &&
+                    rankWorkBytes(&workBytes, settings, width, bytesPerSample, pass.interleaved);
+    for (int32_t p = 0; p < pass.jobCount && obtained; ++p) {
+        pass.blocks[p] = allocateWork(planeBytes + vectorBytes);
+        obtained = pass.blocks[p] != nullptr;
+        if (obtained) {
+            const uintptr_t address = reinterpret_cast<uintptr_t>(pass.blocks[p]);
+            pass.planes[p] = static_cast<uint8_t*>(pass.blocks[p]) + (vectorBytes - address % vectorBytes) % vectorBytes;
         }
     }
-    if (work != nullptr) releaseWork(work);
-    for (void* plane : planes) {
-        if (plane != nullptr) releaseWork(plane);
+    for (int32_t t = 0; t < threads && obtained; ++t) {
+        pass.work[t] = allocateWork(workBytes);
+        obtained = pass.work[t] != nullptr;
+    }
+    if (!obtained) {
+        setResult(globals, memFullErr);
+    } else {
+        const auto* input = static_cast<const uint8_t*>(record->inData) +
+                            areaRowOffset(area, record->inRowBytes, record->inColumnBytes, 0);
+        const RankInstructionSet instructions = bestRankInstructionSet();
+        for (int32_t p = 0; p < pass.jobCount; ++p) {
+            RankPlaneJob& job = pass.planeJobs[p];
+            job.bytesPerSample = bytesPerSample;
+            job.pixels = input;
+            job.rowBytes = record->inRowBytes;
+            job.pixelBytes = record->inColumnBytes;
+            job.plane = p;
+            job.interleaved = pass.interleaved;
+            job.output = pass.planes[p];
+            job.outputStride = int32_t(pass.rowBytes / bytesPerSample);
+            job.streamed = int64_t(planeBytes) > streamingBufferBytes;
+            job.width = width;
+            job.height = height;
+            job.settings = settings;
+            job.instructions = instructions;
+            startRankPlane(&job);
+        }
+        for (ThreadStripe& last : pass.last) last.plane = -1;
+        setResult(globals, noErr);
+        const StripeWork work{&pass, pass.filterStripes + storeStripes, pass.filterStripes, runPassStripe,
+                              carryOnChecks};
+        if (!runStripes(work, threads)) setResult(globals, userCanceledErr);
+    }
+    for (void* block : pass.work) {
+        if (block != nullptr) releaseWork(block);
+    }
+    for (void* block : pass.blocks) {
+        if (block != nullptr) releaseWork(block);
     }
 }

@@ -2,7 +2,9 @@
 // its output buffer, plane by plane, with progress, abort and preview
 // interruption. Status goes to the result slot.
 //
-// runFilterPass filters the samples as integers (fastRank.h);
+// runFilterPass filters the samples as integers (fastRank.h), read straight
+// from the host's input, in row stripes on as many threads as the machine
+// has (passThreads.h); only the calling thread calls the host.
 // runReferenceFilterPass holds them as floats and calls weightedMiddleRank
 // for every sample. Both give the same output, the same callbacks and the same
 // results; the first needs less memory and far less time.
@@ -22,19 +24,6 @@ void runFilterPass(Globals* globals);
 void runReferenceFilterPass(Globals* globals);
 
 void fillColumnBytes(Globals* globals);
-
-// The stages of runFilterPass after fillColumnBytes. Sample planes hold
-// width × height samples (uint8_t, or uint16_t for 16-bit modes). A pixel of
-// one sample is filtered straight from the host's input into its plane; other
-// pixels are loaded into planes first, and filterSamplePlanes filters each
-// plane in place or, with a spare, into the spare, whose buffer then takes
-// the plane's place. It makes the checks and progress of the pass and returns
-// false when a check said stop.
-bool samplePlanesReadInput(const FilterRecord* record);
-void loadSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, void* const* planes);
-bool filterSamplePlanes(Globals* globals, void** planes, void** spare, int32_t planeCount, int32_t width,
-                        int32_t height, const RankSettings& settings, void* work);
-void storeSamplePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, void* const* planes);
 
 // The stages of runReferenceFilterPass.
 void loadPlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, float* const* planes);

@@ -1,6 +1,7 @@
 #include "filter/sampleRows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -29,9 +30,9 @@ Sample storedSample(Sample v) {
 }
 
 template <class Sample>
-uint32_t splitSamples(const uint8_t* pixels, int32_t pixelSamples, int32_t plane, Sample* out, int32_t first,
+uint32_t splitSamples(const uint8_t* pixels, int32_t pixelBytes, int32_t plane, Sample* out, int32_t first,
                       int32_t width, uint32_t largest) {
-    const int64_t step = int64_t(pixelSamples) * int64_t(sizeof(Sample));
+    const int64_t step = pixelBytes;
     const uint8_t* sample = pixels + first * step + int64_t(plane) * int64_t(sizeof(Sample));
     for (int32_t x = first; x < width; ++x, sample += step) {
         out[x] = readSample<Sample>(sample);
@@ -41,19 +42,9 @@ uint32_t splitSamples(const uint8_t* pixels, int32_t pixelSamples, int32_t plane
 }
 
 template <class Sample>
-void splitAllSamples(const uint8_t* pixels, int32_t pixelSamples, int32_t planeCount, Sample* const* rows,
-                     int32_t first, int32_t width) {
-    const int64_t step = int64_t(pixelSamples) * int64_t(sizeof(Sample));
-    for (int32_t p = 0; p < planeCount; ++p) {
-        const uint8_t* sample = pixels + first * step + int64_t(p) * int64_t(sizeof(Sample));
-        for (int32_t x = first; x < width; ++x, sample += step) rows[p][x] = readSample<Sample>(sample);
-    }
-}
-
-template <class Sample>
-void joinSamples(const Sample* const* rows, int32_t planeCount, int32_t pixelSamples, uint8_t* pixels, int32_t first,
+void joinSamples(const Sample* const* rows, int32_t planeCount, int32_t pixelBytes, uint8_t* pixels, int32_t first,
                  int32_t width) {
-    const int64_t step = int64_t(pixelSamples) * int64_t(sizeof(Sample));
+    const int64_t step = pixelBytes;
     for (int32_t p = 0; p < planeCount; ++p) {
         uint8_t* sample = pixels + first * step + int64_t(p) * int64_t(sizeof(Sample));
         for (int32_t x = first; x < width; ++x, sample += step) writeSample(sample, storedSample(rows[p][x]));
@@ -148,7 +139,9 @@ int32_t splitVectors(const uint8_t* pixels, int32_t plane, Sample* out, int32_t 
     constexpr int32_t lanes = 16 / sizeof(Sample);
     __m128i top = _mm_setzero_si128();
     int32_t x = 0;
-    for (; x + lanes <= width; x += lanes) {
+    // The vectors read whole pixels, padding included; the last pixel is
+    // left to the samples, since the host's buffer may end at its last sample.
+    for (; x + lanes < width; x += lanes) {
         __m128i v[K];
         for (int32_t j = 0; j < K; ++j)
             v[j] = loadVector(pixels + (int64_t(x) * K + j * lanes) * int64_t(sizeof(Sample)));
@@ -159,22 +152,6 @@ int32_t splitVectors(const uint8_t* pixels, int32_t plane, Sample* out, int32_t 
         top = Shuffles<Sample>::larger(top, v[plane]);
     }
     *largest = largestLane<Sample>(top);
-    return x;
-}
-
-template <class Sample, int32_t K>
-int32_t splitAllVectors(const uint8_t* pixels, int32_t planeCount, Sample* const* rows, int32_t width) {
-    constexpr int32_t lanes = 16 / sizeof(Sample);
-    int32_t x = 0;
-    for (; x + lanes <= width; x += lanes) {
-        __m128i v[K];
-        for (int32_t j = 0; j < K; ++j)
-            v[j] = loadVector(pixels + (int64_t(x) * K + j * lanes) * int64_t(sizeof(Sample)));
-        if constexpr (K > 1) {
-            for (int32_t r = 0; r < Shuffles<Sample>::rounds; ++r) outShuffle<Sample, K>(v);
-        }
-        for (int32_t p = 0; p < planeCount; ++p) storeVector(rows[p] + x, v[p]);
-    }
     return x;
 }
 
@@ -194,10 +171,36 @@ int32_t joinVectors(const Sample* const* rows, uint8_t* pixels, int32_t width) {
     return x;
 }
 
+// Samples one after another, capped, into pixels of one sample each that
+// are not read again soon: stored past the caches once the output is
+// aligned for it. Returns the samples done.
 template <class Sample>
-int32_t splitRowVectors(const uint8_t* pixels, int32_t pixelSamples, int32_t plane, Sample* out, int32_t width,
+int32_t streamSamples(const Sample* samples, uint8_t* pixels, int32_t count) {
+    constexpr int32_t lanes = 16 / sizeof(Sample);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(pixels);
+    // 16-bit samples at an odd address never align.
+    if (address % sizeof(Sample) != 0) return 0;
+    int32_t x = std::min(int32_t((16 - address % 16) % 16 / sizeof(Sample)), count);
+    for (int32_t h = 0; h < x; ++h) writeSample(pixels + int64_t(h) * int64_t(sizeof(Sample)), storedSample(samples[h]));
+    for (; x + lanes <= count; x += lanes) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(pixels + int64_t(x) * int64_t(sizeof(Sample))),
+                         Shuffles<Sample>::stored(loadVector(samples + x)));
+    }
+    // The streamed stores reach memory before anything after them.
+    _mm_sfence();
+    return x;
+}
+
+// Pixels of K whole samples, K at most 4, go through the vectors.
+template <class Sample>
+int32_t samplesPerPixel(int32_t pixelBytes) {
+    return pixelBytes % int32_t(sizeof(Sample)) == 0 ? pixelBytes / int32_t(sizeof(Sample)) : 0;
+}
+
+template <class Sample>
+int32_t splitRowVectors(const uint8_t* pixels, int32_t pixelBytes, int32_t plane, Sample* out, int32_t width,
                         uint32_t* largest) {
-    switch (pixelSamples) {
+    switch (samplesPerPixel<Sample>(pixelBytes)) {
         case 1:
             return splitVectors<Sample, 1>(pixels, plane, out, width, largest);
         case 2:
@@ -212,27 +215,11 @@ int32_t splitRowVectors(const uint8_t* pixels, int32_t pixelSamples, int32_t pla
 }
 
 template <class Sample>
-int32_t splitAllRowVectors(const uint8_t* pixels, int32_t pixelSamples, int32_t planeCount, Sample* const* rows,
-                           int32_t width) {
-    switch (pixelSamples) {
-        case 1:
-            return splitAllVectors<Sample, 1>(pixels, planeCount, rows, width);
-        case 2:
-            return splitAllVectors<Sample, 2>(pixels, planeCount, rows, width);
-        case 3:
-            return splitAllVectors<Sample, 3>(pixels, planeCount, rows, width);
-        case 4:
-            return splitAllVectors<Sample, 4>(pixels, planeCount, rows, width);
-        default:
-            return 0;
-    }
-}
-
-template <class Sample>
-int32_t joinRowVectors(const Sample* const* rows, int32_t planeCount, int32_t pixelSamples, uint8_t* pixels,
+int32_t joinRowVectors(const Sample* const* rows, int32_t planeCount, int32_t pixelBytes, uint8_t* pixels,
                        int32_t width) {
-    if (planeCount != pixelSamples) return 0;
-    switch (pixelSamples) {
+    // The vectors write every sample of a pixel.
+    if (planeCount != samplesPerPixel<Sample>(pixelBytes)) return 0;
+    switch (planeCount) {
         case 1:
             return joinVectors<Sample, 1>(rows, pixels, width);
         case 2:
@@ -249,13 +236,13 @@ int32_t joinRowVectors(const Sample* const* rows, int32_t planeCount, int32_t pi
 #else
 
 template <class Sample>
-int32_t splitRowVectors(const uint8_t*, int32_t, int32_t, Sample*, int32_t, uint32_t* largest) {
-    *largest = 0;
+int32_t streamSamples(const Sample*, uint8_t*, int32_t) {
     return 0;
 }
 
 template <class Sample>
-int32_t splitAllRowVectors(const uint8_t*, int32_t, int32_t, Sample* const*, int32_t) {
+int32_t splitRowVectors(const uint8_t*, int32_t, int32_t, Sample*, int32_t, uint32_t* largest) {
+    *largest = 0;
     return 0;
 }
 
@@ -267,52 +254,64 @@ int32_t joinRowVectors(const Sample* const*, int32_t, int32_t, uint8_t*, int32_t
 #endif
 
 template <class Sample>
-uint32_t splitRow(const uint8_t* pixels, int32_t pixelSamples, int32_t plane, Sample* out, int32_t width) {
+uint32_t splitRow(const uint8_t* pixels, int32_t pixelBytes, int32_t plane, Sample* out, int32_t width) {
     uint32_t largest = 0;
-    const int32_t done = splitRowVectors(pixels, pixelSamples, plane, out, width, &largest);
-    return splitSamples(pixels, pixelSamples, plane, out, done, width, largest);
+    const int32_t done = splitRowVectors(pixels, pixelBytes, plane, out, width, &largest);
+    return splitSamples(pixels, pixelBytes, plane, out, done, width, largest);
 }
 
 constexpr int32_t mostPlanes = 8;
 
 template <class Sample>
-void splitAllRows(const uint8_t* pixels, int32_t pixelSamples, int32_t planeCount, void* const* rows, int32_t width) {
-    Sample* typed[mostPlanes] = {};
-    for (int32_t p = 0; p < planeCount; ++p) typed[p] = static_cast<Sample*>(rows[p]);
-    const int32_t done = splitAllRowVectors(pixels, pixelSamples, planeCount, typed, width);
-    splitAllSamples(pixels, pixelSamples, planeCount, typed, done, width);
+void joinRows(const void* const* rows, int32_t planeCount, int32_t pixelBytes, uint8_t* pixels, int32_t width) {
+    const Sample* typed[mostPlanes] = {};
+    for (int32_t p = 0; p < planeCount; ++p) typed[p] = static_cast<const Sample*>(rows[p]);
+    const int32_t done = joinRowVectors(typed, planeCount, pixelBytes, pixels, width);
+    joinSamples(typed, planeCount, pixelBytes, pixels, done, width);
 }
 
 template <class Sample>
-void joinRows(const void* const* rows, int32_t planeCount, int32_t pixelSamples, uint8_t* pixels, int32_t width) {
-    const Sample* typed[mostPlanes] = {};
-    for (int32_t p = 0; p < planeCount; ++p) typed[p] = static_cast<const Sample*>(rows[p]);
-    const int32_t done = joinRowVectors(typed, planeCount, pixelSamples, pixels, width);
-    joinSamples(typed, planeCount, pixelSamples, pixels, done, width);
+void joinPixels(const void* samples, int32_t samplesPerPixel, uint8_t* pixels, int32_t pixelBytes, int32_t width,
+                bool streaming) {
+    const int32_t sampleBytes = int32_t(sizeof(Sample));
+    const auto* typed = static_cast<const Sample*>(samples);
+    if (pixelBytes == samplesPerPixel * sampleBytes) {
+        const int32_t count = width * samplesPerPixel;
+        const int32_t done = streaming ? streamSamples(typed, pixels, count) : 0;
+        const void* row[1] = {typed + done};
+        joinRows<Sample>(row, 1, sampleBytes, pixels + int64_t(done) * sampleBytes, count - done);
+        return;
+    }
+    for (int32_t x = 0; x < width; ++x) {
+        for (int32_t p = 0; p < samplesPerPixel; ++p) {
+            writeSample(pixels + int64_t(x) * pixelBytes + p * sampleBytes,
+                        storedSample(typed[int64_t(x) * samplesPerPixel + p]));
+        }
+    }
 }
 
 }  // namespace
 
-uint32_t splitPlaneRow(const uint8_t* pixels, int32_t pixelSamples, int32_t plane, int32_t bytesPerSample, void* out,
+uint32_t splitPlaneRow(const uint8_t* pixels, int32_t pixelBytes, int32_t plane, int32_t bytesPerSample, void* out,
                        int32_t width) {
-    if (bytesPerSample == 2) return splitRow(pixels, pixelSamples, plane, static_cast<uint16_t*>(out), width);
-    return splitRow(pixels, pixelSamples, plane, static_cast<uint8_t*>(out), width);
+    if (bytesPerSample == 2) return splitRow(pixels, pixelBytes, plane, static_cast<uint16_t*>(out), width);
+    return splitRow(pixels, pixelBytes, plane, static_cast<uint8_t*>(out), width);
 }
 
-void splitPixelRow(const uint8_t* pixels, int32_t pixelSamples, int32_t planeCount, int32_t bytesPerSample,
-                   void* const* rows, int32_t width) {
+void joinPlaneRows(const void* const* rows, int32_t planeCount, int32_t pixelBytes, int32_t bytesPerSample,
+                   uint8_t* pixels, int32_t width) {
     if (bytesPerSample == 2) {
-        splitAllRows<uint16_t>(pixels, pixelSamples, planeCount, rows, width);
+        joinRows<uint16_t>(rows, planeCount, pixelBytes, pixels, width);
     } else {
-        splitAllRows<uint8_t>(pixels, pixelSamples, planeCount, rows, width);
+        joinRows<uint8_t>(rows, planeCount, pixelBytes, pixels, width);
     }
 }
 
-void joinPlaneRows(const void* const* rows, int32_t planeCount, int32_t pixelSamples, int32_t bytesPerSample,
-                   uint8_t* pixels, int32_t width) {
+void joinPixelRow(const void* samples, int32_t samplesPerPixel, int32_t bytesPerSample, uint8_t* pixels,
+                  int32_t pixelBytes, int32_t width, bool streaming) {
     if (bytesPerSample == 2) {
-        joinRows<uint16_t>(rows, planeCount, pixelSamples, pixels, width);
+        joinPixels<uint16_t>(samples, samplesPerPixel, pixels, pixelBytes, width, streaming);
     } else {
-        joinRows<uint8_t>(rows, planeCount, pixelSamples, pixels, width);
+        joinPixels<uint8_t>(samples, samplesPerPixel, pixels, pixelBytes, width, streaming);
     }
 }

@@ -3,11 +3,11 @@
 // and upside-down areas too), row bytes with padding or running bottom-up,
 // column bytes left at 0, negative or wider than a pixel, any int16
 // parameters, abort and preview interruption at any check, and refused
-// allocations. The delivered buffers have exactly their size. The pass must
-// never write its input, must write nothing unless it completes, only the
-// area's samples of its planes when it does, and exactly what the reference
-// pass over floats writes; its kernels must agree whichever instruction set
-// runs them.
+// allocations, on 1, 2, 3 threads or the machine's. The delivered buffers
+// have exactly their size. The pass must never write its input, must write
+// nothing unless it completes, only the area's samples of its planes when it
+// does, and exactly what the reference pass over floats writes; its kernels
+// must agree whichever instruction set runs them.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +18,7 @@
 #include "fuzz/fuzzInput.h"
 #include "tests/reliability/allocationFaults.h"
 #include "tests/support/scriptedInterruptPoll.h"
+#include "tests/support/scriptedPassThreads.h"
 
 namespace {
 
@@ -87,8 +88,9 @@ void prepare(Pass& pass, const FilterRecord& record, const Rect& area, const Fil
 }
 
 // The pass uses the machine's best instruction set; every other one the
-// machine has must filter each plane of the area to the same samples, and
-// an output buffer of exactly the plane's size is enough for each.
+// machine has must filter each plane of the area to the same samples, read
+// from the host's pixels, and an output buffer of exactly the plane's size is
+// enough for each.
 void checkInstructionSets(Pass& pass, int32_t sampleSize) {
     const Rect& area = pass.globals.filterArea;
     const int32_t width = area.right - area.left;
@@ -98,33 +100,29 @@ void checkInstructionSets(Pass& pass, int32_t sampleSize) {
     size_t workBytes = 0;
     check(rankWorkBytes(&workBytes, settings, width, sampleSize));
     const size_t planeBytes = size_t(width) * size_t(height) * size_t(sampleSize);
-    std::vector<std::vector<uint8_t>> planes(size_t(planeCount), std::vector<uint8_t>(planeBytes, 0));
-    void* planePointers[maxFilteredPlanes] = {};
-    for (int32_t p = 0; p < planeCount; ++p) planePointers[p] = planes[size_t(p)].data();
-    loadSamplePlanes(&pass.globals, sampleSize, planeCount, planePointers);
     std::vector<uint8_t> work(workBytes);
-    for (const std::vector<uint8_t>& plane : planes) {
+    const FilterRecord& record = pass.record;
+    const uint8_t* firstPixel = static_cast<const uint8_t*>(record.inData) +
+                                int64_t(area.top) * record.inRowBytes + int64_t(area.left) * record.inColumnBytes;
+    for (int32_t p = 0; p < planeCount; ++p) {
         std::vector<uint8_t> first;
         for (RankInstructionSet set : {rankScalar, rankSse2, rankAvx2}) {
             if (!rankInstructionSetAvailable(set)) continue;
             std::vector<uint8_t> output(planeBytes);
             RankPlaneJob job{};
             job.bytesPerSample = sampleSize;
-            job.pixels = plane.data();
-            job.rowBytes = int64_t(width) * sampleSize;
-            job.pixelSamples = 1;
-            job.plane = 0;
+            job.pixels = firstPixel;
+            job.rowBytes = record.inRowBytes;
+            job.pixelBytes = record.inColumnBytes;
+            job.plane = p;
             job.output = output.data();
             job.width = width;
             job.height = height;
             job.settings = settings;
             job.instructions = set;
             job.work = work.data();
-            if (startRankPlane(&job) == rankUnchanged) {
-                output = plane;
-            } else {
-                filterRankRows(&job, 0, height);
-            }
+            startRankPlane(&job);
+            filterRankRows(&job, 0, height);
             if (first.empty()) {
                 first = output;
             } else {
@@ -183,16 +181,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t interruptAt = takeRange(in, 1, 8);
     const int32_t refuseAt = takeByte(in) % 4 == 0 ? takeRange(in, 1, 12) : 0;
     const bool refusePersistently = takeBool(in);
+    const int32_t threads = comparedThreads(takeRange(in, 0, comparedThreadCounts - 1));
 
     if (std::getenv("SOBLEN_FUZZ_SHOW") != nullptr) {
         std::fprintf(stderr,
                      "mode %d, %d planes, %d x %d delivered, area (%d, %d, %d, %d), parameters %d %d %d, "
                      "in rows %d columns %d, out rows %d columns %d, abort at %d, interrupt %d at %d, "
-                     "refuse %d%s\n",
+                     "refuse %d%s, %d threads\n",
                      imageMode, planes, rows, columns, area.top, area.left, area.bottom, area.right,
                      parameters.amount, parameters.weight, parameters.threshold, input.rowBytes, input.columnBytes,
                      output.rowBytes, output.columnBytes, callbacks.abortAt, interrupt, interruptAt, refuseAt,
-                     refusePersistently ? " and later" : "");
+                     refusePersistently ? " and later" : "", threads);
     }
     Pass pass;
     prepare(pass, record, area, parameters);
@@ -202,9 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         previewState = previewBusy;
         stopInterruptPollAtCall(interruptAt);
     }
+    setPassThreads(threads);
     refuseAllocation(refuseAt, refusePersistently);
     runFilterPass(&pass.globals);
     refuseAllocation(0, false);
+    setPassThreads(0);
     previewState = previewIdle;
     resetScriptedInterruptPoll();
 
@@ -229,18 +230,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    // Only the area's samples of the filtered planes are written, where the
-    // pass's own stride puts them.
-    const int32_t leftBytes = area.left * pass.record.outColumnBytes;
+    // Only the area's samples of the filtered planes are written, a pixel
+    // the host's column bytes after the one before it.
+    const int32_t columnBytes = pass.record.outColumnBytes;
     std::vector<bool> writable(output.block.size(), false);
     const int32_t filtered = std::min(planes, maxFilteredPlanes);
     for (int32_t y = area.top; y < area.bottom; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
+        for (int32_t x = area.left; x < area.right; ++x) {
             for (int32_t p = 0; p < filtered; ++p) {
-                for (int32_t b = 0; b < sampleSize; ++b) {
-                    writable[output.offset(y, 0, p, pixelBytes, sampleSize) + size_t(leftBytes) +
-                             size_t(x * pixelBytes + b)] = true;
-                }
+                for (int32_t b = 0; b < sampleSize; ++b) writable[output.offset(y, x, p, columnBytes, sampleSize) + size_t(b)] = true;
             }
         }
     }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them: natively the fast pass against the
-# reference pass, the load-and-store floor and OpenCV's medianBlur, in one
-# run with repetitions, summarised as ratios; then the 32-bit module's whole
-# pass through our host under Wine. Arguments go to passBenchmark (for
-# example --benchmark_filter=fast/RGB8).
+# reference pass, the load-and-store floor and OpenCV's medianBlur (on one
+# thread and on all), the fast pass on 1, 2, 4, 8 and all threads, in one
+# run with repetitions, summarised as ratios; then the whole pass of the
+# 32-bit and the 64-bit module through our host under Wine, against the
+# native pass on all threads. Arguments go to passBenchmark (for example
+# --benchmark_filter=fast/RGB8). The machine's load is printed with the
+# figures: other work on it slows the threaded cells most.
 #
 # The native run is made twice, with glibc's allocator set two ways: every
 # large block mapped afresh and given back when freed, so that each pass pays
@@ -14,7 +17,8 @@
 # BENCH_BUILD names the build directories (default build/bench).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-jobs=$(nproc)
+# Builds take at most 8 jobs: the machine may be shared.
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 build=${BENCH_BUILD:-build/bench}
 out=$build-results
 mkdir -p "$out"
@@ -22,17 +26,25 @@ mkdir -p "$out"
 cmake --preset native -B "$build" -DCMAKE_BUILD_TYPE=Release -DSOBLEN_BENCHMARKS=ON -DSOBLEN_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target passBenchmark
 grep -m1 'model name' /proc/cpuinfo || true
+echo "load before: $(uptime)"
 for allocator in mapped kept; do
   tunables="glibc.malloc.mmap_threshold=131072"
   [ "$allocator" = kept ] && tunables="glibc.malloc.mmap_threshold=2147483647:glibc.malloc.trim_threshold=4294967295"
   GLIBC_TUNABLES=$tunables "$build/bench/passBenchmark" --benchmark_repetitions="${REPETITIONS:-3}" \
     --benchmark_out="$out/passBenchmark-$allocator.json" --benchmark_out_format=json "$@" >/dev/null
   echo "== pass buffers in pages the allocator has $allocator"
+  echo "load after: $(uptime)"
   python3 bench/summarize.py "$out/passBenchmark-$allocator.json" | tee "$out/summary-$allocator.txt"
 done
 
 export DISPLAY=${DISPLAY:-:99}
-cmake --preset win32 -B "$build-win32" -DSOBLEN_BENCHMARKS=ON -DSOBLEN_TESTS=OFF >/dev/null
-cmake --build "$build-win32" -j "$jobs" --target Soblen moduleTiming
-echo "== the 32-bit module under Wine"
-scripts/wine-run.sh "$build-win32/bench/moduleTiming.exe" "$build-win32/Soblen.8bf" | tee "$out/module.txt"
+for width in 32 64; do
+  cmake --preset "win$width" -B "$build-win$width" -DSOBLEN_BENCHMARKS=ON -DSOBLEN_TESTS=OFF >/dev/null
+  cmake --build "$build-win$width" -j "$jobs" --target Soblen moduleTiming
+  echo "== the $width-bit module under Wine (load: $(uptime))"
+  scripts/wine-run.sh "$build-win$width/bench/moduleTiming.exe" "$build-win$width/Soblen.8bf" |
+    tee "$out/module$width.txt"
+done
+echo "== the modules' whole pass against the native pass on all threads (pages kept)"
+python3 bench/summarize.py "$out/passBenchmark-kept.json" "$out/module32.txt" "$out/module64.txt" --modules |
+  tee "$out/summary-modules.txt"

@@ -147,67 +147,84 @@ std::vector<uint32_t> referenceResult(const Image& image, const Area& area, cons
     return result;
 }
 
-// Where the plane lies among the host's interleaved samples; a plane of its
-// own may be filtered in place, as the pass filters it.
+// Where the plane lies among the host's interleaved samples: the samples of
+// a pixel, padding bytes after them, which one is the plane's; and whether
+// the output rows are aligned and streamed.
 struct Layout {
     int32_t pixelSamples;
+    int32_t padding;
     int32_t plane;
     int32_t rowPadding;
-    bool inPlace;
+    bool streamed;
 };
 
-const Layout layouts[] = {{1, 0, 0, true},  {3, 1, 5, false}, {4, 3, 0, false},
-                          {2, 0, 3, false}, {1, 0, 0, false}, {5, 4, 1, false}};
+const Layout layouts[] = {{1, 0, 0, 0, false}, {3, 0, 1, 5, true},  {4, 0, 3, 0, false}, {2, 0, 0, 3, true},
+                          {3, 1, 2, 0, false}, {5, 0, 4, 1, false}, {1, 2, 0, 2, true}};
 
 // The fast result, the plane read from interleaved pixels whose other
-// samples hold noise, the buffer ending with the last pixel; its rows asked
-// for in blocks of growing size, as the pass continues a plane between checks.
+// samples hold noise, the buffer ending with the last pixel's last sample;
+// its rows asked for in blocks of growing size, as the pass continues a
+// stripe, every third block starting a stripe of its own as another thread
+// would.
 template <class Sample>
 std::vector<uint32_t> fastResultOf(const Image& image, const Area& area, const Layout& layout,
                                    const RankSettings& settings, RankInstructionSet instructions, RankMethod* method) {
     const int32_t bytes = int32_t(sizeof(Sample));
-    const int64_t rowBytes = int64_t(area.width) * layout.pixelSamples * bytes + layout.rowPadding;
-    const int64_t lastPixelEnd = (area.height - 1) * rowBytes + int64_t(area.width) * layout.pixelSamples * bytes;
+    const int32_t pixelBytes = layout.pixelSamples * bytes + layout.padding * bytes;
+    const int64_t rowBytes = int64_t(area.width) * pixelBytes + layout.rowPadding;
+    const int64_t lastPixelEnd =
+        (area.height - 1) * rowBytes + int64_t(area.width - 1) * pixelBytes + layout.pixelSamples * bytes;
     std::vector<uint8_t> pixels(size_t(lastPixelEnd), 0x5A);
     for (int32_t y = 0; y < area.height; ++y) {
         for (int32_t x = 0; x < area.width; ++x) {
             const Sample v = Sample(image.samples[size_t(y * area.width + x)]);
-            std::memcpy(&pixels[size_t(y * rowBytes + (int64_t(x) * layout.pixelSamples + layout.plane) * bytes)], &v,
+            std::memcpy(&pixels[size_t(y * rowBytes + int64_t(x) * pixelBytes + layout.plane * bytes)], &v,
                         sizeof(v));
         }
     }
     const size_t count = image.samples.size();
-    // Samples after the plane that nothing may write.
+    // Streamed rows start aligned for the widest vectors, with a gap after
+    // each; samples after the plane and in the gaps that nothing may write.
+    const int32_t vectorSamples = 32 / bytes;
+    const int32_t stride =
+        layout.streamed ? (area.width + vectorSamples - 1) / vectorSamples * vectorSamples + vectorSamples : area.width;
     const size_t guard = 64;
-    std::vector<Sample> output(count + guard, Sample(12345));
-    if (layout.inPlace) std::memcpy(output.data(), pixels.data(), pixels.size());
+    const size_t outputCount = size_t(stride) * size_t(area.height);
+    std::vector<Sample> outputBlock(outputCount + guard + size_t(vectorSamples), Sample(12345));
+    Sample* output = outputBlock.data();
+    while (reinterpret_cast<uintptr_t>(output) % 32 != 0) ++output;
     size_t workBytes = 0;
     EXPECT_TRUE(rankWorkBytes(&workBytes, settings, area.width, image.bytesPerSample));
     std::vector<uint8_t> work(workBytes + 1);
     RankPlaneJob job{};
     job.bytesPerSample = image.bytesPerSample;
-    job.pixels = layout.inPlace ? reinterpret_cast<const uint8_t*>(output.data()) : pixels.data();
+    job.pixels = pixels.data();
     job.rowBytes = rowBytes;
-    job.pixelSamples = layout.pixelSamples;
+    job.pixelBytes = pixelBytes;
     job.plane = layout.plane;
-    job.output = output.data();
+    job.output = output;
+    job.outputStride = stride;
+    job.streamed = layout.streamed;
     job.width = area.width;
     job.height = area.height;
     job.settings = settings;
     job.instructions = instructions;
     job.work = work.data();
     *method = startRankPlane(&job);
-    if (layout.inPlace && !rankFiltersInPlace(settings)) {
-        job.pixels = pixels.data();
-        output.assign(count + guard, Sample(12345));
-    }
     int32_t block = 1;
     for (int32_t y = 0; y < area.height; y += block, ++block) {
+        if (block % 3 == 0) startRankRows(&job, y);
         filterRankRows(&job, y, std::min(y + block, area.height));
     }
-    EXPECT_EQ(std::count(output.begin() + ptrdiff_t(count), output.end(), Sample(12345)), ptrdiff_t(guard))
-        << "written past the plane";
-    return std::vector<uint32_t>(output.begin(), output.begin() + ptrdiff_t(count));
+    std::vector<uint32_t> result;
+    size_t untouched = size_t(std::count(output + outputCount, output + outputCount + guard, Sample(12345)));
+    for (int32_t y = 0; y < area.height; ++y) {
+        const Sample* row = output + int64_t(y) * stride;
+        result.insert(result.end(), row, row + area.width);
+        untouched += size_t(std::count(row + area.width, row + stride, Sample(12345)));
+    }
+    EXPECT_EQ(untouched, guard + outputCount - count) << "written past the plane's rows";
+    return result;
 }
 
 std::vector<uint32_t> fastResult(const Image& image, const Area& area, const Layout& layout,

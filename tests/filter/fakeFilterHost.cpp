@@ -24,7 +24,8 @@ uint32_t readSample(const FakeFilterHost& host, const std::vector<uint8_t>& buff
 
 }  // namespace
 
-void setUpImage(FakeFilterHost& host, int16_t imageMode, int16_t planes, int32_t width, int32_t height) {
+void setUpImage(FakeFilterHost& host, int16_t imageMode, int16_t planes, int32_t width, int32_t height,
+                int32_t pixelBytes) {
     host.record = FilterRecord{};
     host.globals = Globals{};
     host.result = noErr;
@@ -33,8 +34,9 @@ void setUpImage(FakeFilterHost& host, int16_t imageMode, int16_t planes, int32_t
     host.width = width;
     host.height = height;
     host.bytesPerSample = isSixteenBitMode(imageMode) ? 2 : 1;
+    host.pixelBytes = pixelBytes > 0 ? pixelBytes : planes * host.bytesPerSample;
 
-    const int32_t rowBytes = width * planes * host.bytesPerSample + rowPadding;
+    const int32_t rowBytes = width * host.pixelBytes + rowPadding;
     host.in.assign(size_t(rowBytes) * size_t(height), 0);
     host.out.assign(host.in.size(), untouchedByte);
 
@@ -52,6 +54,10 @@ void setUpImage(FakeFilterHost& host, int16_t imageMode, int16_t planes, int32_t
     r.outData = host.out.data();
     r.outRowBytes = rowBytes;
     r.imageMode = imageMode;
+    if (pixelBytes > 0) {
+        r.inColumnBytes = pixelBytes;
+        r.outColumnBytes = pixelBytes;
+    }
 
     host.globals.result = &host.result;
     host.globals.filterRecord = &host.record;
@@ -64,8 +70,7 @@ void setArea(FakeFilterHost& host, int16_t top, int16_t left, int16_t bottom, in
 }
 
 size_t sampleOffset(const FakeFilterHost& host, int32_t x, int32_t y, int32_t plane) {
-    return size_t(y) * size_t(host.record.inRowBytes) +
-           size_t((x * host.record.planes + plane) * host.bytesPerSample);
+    return size_t(y) * size_t(host.record.inRowBytes) + size_t(x * host.pixelBytes + plane * host.bytesPerSample);
 }
 
 void setInput(FakeFilterHost& host, int32_t x, int32_t y, int32_t plane, uint32_t value) {

@@ -32,14 +32,19 @@ struct FakeFilterHost {
     int32_t width;
     int32_t height;
     int32_t bytesPerSample;
+    // Bytes from one pixel to the next in both buffers.
+    int32_t pixelBytes;
     std::vector<uint8_t> in;
     std::vector<uint8_t> out;
 };
 
 // An image of width × height pixels with the given planes, rows padded by a
 // few bytes, the output filled with untouchedByte, filterArea the whole image,
-// recording callbacks installed and the host log cleared.
-void setUpImage(FakeFilterHost& host, int16_t imageMode, int16_t planes, int32_t width, int32_t height);
+// recording callbacks installed and the host log cleared. Pixels are planes ×
+// bytes per sample apart and the column bytes left at 0, or, given
+// pixelBytes, that far apart and the column bytes saying so.
+void setUpImage(FakeFilterHost& host, int16_t imageMode, int16_t planes, int32_t width, int32_t height,
+                int32_t pixelBytes = 0);
 
 void setArea(FakeFilterHost& host, int16_t top, int16_t left, int16_t bottom, int16_t right);
 

@@ -283,6 +283,35 @@ TEST_F(FilterPass, FillsMissingColumnBytes) {
     }
 }
 
+// A host whose pixels are wider than their samples (RGB in 4 samples): each
+// pixel is found its column bytes after the one before, in input and output,
+// and the padding sample is neither filtered nor written.
+TEST_F(FilterPass, PixelsAreSteppedByTheirColumnBytes) {
+    const int16_t modes[] = {plugInModeRGBColor, plugInModeRGB48};
+    const FilterParameters parameters{1, 30, 180};
+    for (int16_t mode : modes) {
+        for (void (*pass)(Globals*) : {runFilterPass, runReferenceFilterPass}) {
+            const int32_t sampleSize = isSixteenBitMode(mode) ? 2 : 1;
+            setUpImage(host, mode, 3, 21, 13, 4 * sampleSize);
+            fillRandom(host, 23, sampleSize == 2 ? 32768 : 255);
+            for (int32_t y = 0; y < host.height; ++y) {
+                for (int32_t x = 0; x < host.width; ++x) setInput(host, x, y, 3, 77);
+            }
+            setArea(host, 2, 3, 12, 19);
+            host.parameters = parameters;
+            pass(&host.globals);
+            ASSERT_EQ(host.result, noErr);
+            EXPECT_EQ(host.record.inColumnBytes, 4 * sampleSize);
+            expectAreaMatchesReference(host, parameters, 3, pass == runFilterPass ? "fast" : "reference");
+            for (int32_t y = 0; y < host.height; ++y) {
+                for (int32_t x = 0; x < host.width; ++x) {
+                    ASSERT_FALSE(outputTouched(host, x, y, 3)) << "padding written at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(FilterPass, EmptyAreaCallsNothingAndKeepsTheResult) {
     const Rect areas[] = {{2, 1, 2, 4}, {0, 3, 5, 3}, {4, 1, 2, 4}, {0, 4, 5, 1}};
     for (const Rect& a : areas) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "filter/filterPass.h"
@@ -14,6 +15,7 @@
 #include "tests/filter/fakeFilterHost.h"
 #include "tests/preview/previewHost.h"
 #include "tests/reliability/allocationFaults.h"
+#include "tests/support/scriptedPassThreads.h"
 
 namespace {
 
@@ -81,27 +83,37 @@ OSErr runPass(FakeFilterHost& host, const Layout& layout, const Refusal& refusal
     return host.result;
 }
 
-TEST(PassAllocationFaults, EveryRefusedBufferEndsInMemFullErrWithTheOutputUntouched) {
-    for (const Layout& layout : layouts) {
-        SCOPED_TRACE(layout.name);
-        FakeFilterHost host;
-        int32_t requests = 0;
-        ASSERT_EQ(runPass(host, layout, Refusal{0, false}, &requests), noErr);
-        ASSERT_GT(requests, 0);
-        const std::vector<uint8_t> filtered = host.out;
-        for (int32_t n = 1; n <= requests; ++n) {
-            for (bool persistent : {false, true}) {
-                const Refusal refusal{n, persistent};
-                SCOPED_TRACE(refusalText(refusal));
-                int32_t made = 0;
-                EXPECT_EQ(runPass(host, layout, refusal, &made), memFullErr);
-                EXPECT_EQ(host.out, std::vector<uint8_t>(host.out.size(), untouchedByte)) << "output written";
-            }
+// Every request of a pass refused in turn, on 1, 2, 3 threads and the
+// machine's: each thread's work memory is among the requests.
+void sweepPass(const Layout& layout) {
+    FakeFilterHost host;
+    int32_t requests = 0;
+    ASSERT_EQ(runPass(host, layout, Refusal{0, false}, &requests), noErr);
+    ASSERT_GT(requests, 0);
+    const std::vector<uint8_t> filtered = host.out;
+    for (int32_t n = 1; n <= requests; ++n) {
+        for (bool persistent : {false, true}) {
+            const Refusal refusal{n, persistent};
+            SCOPED_TRACE(refusalText(refusal));
+            int32_t made = 0;
+            EXPECT_EQ(runPass(host, layout, refusal, &made), memFullErr);
+            EXPECT_EQ(host.out, std::vector<uint8_t>(host.out.size(), untouchedByte)) << "output written";
         }
-        int32_t made = 0;
-        EXPECT_EQ(runPass(host, layout, Refusal{requests + 1, false}, &made), noErr);
-        EXPECT_EQ(host.out, filtered) << "a pass after the refusals filters as before";
     }
+    int32_t made = 0;
+    EXPECT_EQ(runPass(host, layout, Refusal{requests + 1, false}, &made), noErr);
+    EXPECT_EQ(host.out, filtered) << "a pass after the refusals filters as before";
+}
+
+TEST(PassAllocationFaults, EveryRefusedBufferEndsInMemFullErrWithTheOutputUntouched) {
+    for (int32_t t = 0; t < comparedThreadCounts; ++t) {
+        setPassThreads(comparedThreads(t));
+        for (const Layout& layout : layouts) {
+            SCOPED_TRACE(std::string(layout.name) + " on " + std::to_string(comparedThreads(t)) + " threads");
+            sweepPass(layout);
+        }
+    }
+    setPassThreads(0);
 }
 
 // What the dialog's preview leaves to look at: the picture after the quick

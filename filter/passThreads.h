@@ -1,0 +1,50 @@
+// Stripes of work run on threads made for one call: the calling thread is
+// thread 0, the others are started here and joined before runStripes
+// returns, so no thread outlives the call. Only the calling thread runs
+// carryOn, between its stripes and while it waits for the others; the
+// other threads run stripes and nothing else.
+#pragma once
+
+#include <cstdint>
+
+// The most threads a call uses.
+constexpr int32_t maxPassThreads = 64;
+
+// How the pass shares out its work: at most threads threads, none for fewer
+// than threadSamples samples, no stripe of fewer than stripeSamples samples
+// or stripeRows rows unless the area is smaller.
+struct PassThreading {
+    int32_t threads;
+    int64_t threadSamples;
+    int64_t stripeSamples;
+    int32_t stripeRows;
+};
+
+// The module links the machine's share-out; test programs and benchmarks
+// link their own choice.
+PassThreading passThreading();
+
+// The share-out on a machine of this many processors: a thread for each (at
+// most maxPassThreads), with the least work worth a thread and a stripe as
+// measured.
+PassThreading machineThreading(int32_t processors);
+
+struct StripeWork {
+    void* context;
+    // Stripes 0 .. stripeCount - 1, claimed in order; those from gatedStripe
+    // on start only once every stripe before gatedStripe is done and carryOn
+    // has been told so and said go on.
+    int32_t stripeCount;
+    int32_t gatedStripe;
+    void (*runStripe)(void* context, int32_t thread, int32_t stripe);
+    // Given how many stripes before gatedStripe are done (claimed in order,
+    // finished in any); false stops every thread before its next stripe.
+    // Called with 0 before the first stripe, again with the same count at
+    // times, and last with gatedStripe unless it said stop before.
+    bool (*carryOn)(void* context, int32_t stripesDone);
+};
+
+// Runs the stripes on at most threadCount threads (fewer when threads cannot
+// be started; the calling thread alone at worst). True when every stripe
+// ran, false when carryOn said stop.
+bool runStripes(const StripeWork& work, int32_t threadCount);

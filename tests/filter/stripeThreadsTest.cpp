@@ -1,0 +1,110 @@
+// Stripes on threads: every stripe once, the gated ones only after the
+// calling thread's go, carryOn on the calling thread alone with counts that
+// only grow, and a stop after which each other thread finishes at most the
+// stripe it had taken.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "filter/passThreads.h"
+
+namespace {
+
+struct Recorder {
+    int32_t stripeCount = 0;
+    int32_t gatedStripe = 0;
+    // carryOn says stop at this call (1 for the first); 0 never.
+    int32_t stopAtCall = 0;
+    std::thread::id caller;
+    std::vector<std::atomic<int32_t>> runs;
+    std::atomic<int32_t> started{0};
+    std::atomic<bool> gateSaidGo{false};
+    std::atomic<int32_t> gatedBeforeGo{0};
+    std::atomic<int32_t> startedAfterStop{0};
+    std::atomic<bool> stopped{false};
+    int32_t calls = 0;
+    int32_t lastDone = 0;
+    bool countsGrow = true;
+    bool calledElsewhere = false;
+    std::atomic<int32_t> threadsSeen{0};
+    std::vector<std::atomic<bool>> threadUsed;
+};
+
+void runStripe(void* context, int32_t thread, int32_t stripe) {
+    Recorder& r = *static_cast<Recorder*>(context);
+    if (r.stopped) ++r.startedAfterStop;
+    if (stripe >= r.gatedStripe && !r.gateSaidGo) ++r.gatedBeforeGo;
+    if (!r.threadUsed[size_t(thread)].exchange(true)) ++r.threadsSeen;
+    ++r.runs[size_t(stripe)];
+    ++r.started;
+    // So that the threads are likely to overlap; nothing depends on it.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+bool carryOn(void* context, int32_t done) {
+    Recorder& r = *static_cast<Recorder*>(context);
+    if (std::this_thread::get_id() != r.caller) r.calledElsewhere = true;
+    if (done < r.lastDone || done > r.gatedStripe) r.countsGrow = false;
+    r.lastDone = done;
+    ++r.calls;
+    if (r.calls == r.stopAtCall) {
+        r.stopped = true;
+        return false;
+    }
+    if (done == r.gatedStripe) r.gateSaidGo = true;
+    return true;
+}
+
+void prepare(Recorder& r, int32_t stripes, int32_t gated, int32_t stopAt) {
+    r.stripeCount = stripes;
+    r.gatedStripe = gated;
+    r.stopAtCall = stopAt;
+    r.caller = std::this_thread::get_id();
+    r.runs = std::vector<std::atomic<int32_t>>(size_t(stripes));
+    r.threadUsed = std::vector<std::atomic<bool>>(maxPassThreads);
+}
+
+TEST(PassThreads, EveryStripeRunsOnceAndTheGatedOnesAfterTheGo) {
+    for (int32_t threads : {1, 2, 3, 8}) {
+        for (int32_t gated : {0, 5, 40}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, gate at " + std::to_string(gated));
+            Recorder r;
+            prepare(r, 40, gated, 0);
+            EXPECT_TRUE(runStripes(StripeWork{&r, 40, gated, runStripe, carryOn}, threads));
+            for (const std::atomic<int32_t>& runs : r.runs) EXPECT_EQ(runs, 1);
+            EXPECT_EQ(r.gatedBeforeGo, 0);
+            EXPECT_TRUE(r.countsGrow);
+            EXPECT_EQ(r.lastDone, gated);
+            EXPECT_FALSE(r.calledElsewhere);
+            EXPECT_LE(r.threadsSeen, threads);
+        }
+    }
+}
+
+TEST(PassThreads, AStopEndsEveryThreadWithinOneStripe) {
+    for (int32_t threads : {1, 2, 8}) {
+        // The first call comes before any stripe, the second once some are
+        // done: how many depends on the threads' timing, so no later call is
+        // sure to come.
+        for (int32_t stopAt : {1, 2}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, stop at call " + std::to_string(stopAt));
+            Recorder r;
+            prepare(r, 60, 50, stopAt);
+            EXPECT_FALSE(runStripes(StripeWork{&r, 60, 50, runStripe, carryOn}, threads));
+            EXPECT_EQ(r.calls, stopAt);
+            // A stripe another thread took as the stop came may still start.
+            EXPECT_LE(r.startedAfterStop, threads - 1);
+            EXPECT_EQ(r.gatedBeforeGo, 0);
+            // Nothing starts when told at once, before the first stripe.
+            if (stopAt == 1) {
+                EXPECT_EQ(r.started, 0);
+            }
+        }
+    }
+}
+
+}  // namespace
