@@ -14,10 +14,18 @@ struct PngImage {
     std::vector<uint16_t> samples;
 };
 
+// The codec works on bytes in memory and touches no file. Every reason is
+// in words and names no file: the caller says which file it was.
+
+// The header alone (rows, columns, channels, bitDepth; no samples), so that a
+// caller can judge the size before decoding.
+bool pngHeaderOf(const uint8_t* bytes, size_t size, PngImage* header, std::string* reason);
+bool decodePng(const uint8_t* bytes, size_t size, PngImage* image, std::string* reason);
+bool encodePng(const PngImage& image, std::vector<uint8_t>* bytes, std::string* reason);
+
+// The whole file through the codec; error names the file.
 bool readPng(const std::string& path, PngImage* image, std::string* error);
 
-// 8-bit files through stb_image_write; 16-bit files by our own writer, since
-// stb_image_write writes 8-bit samples only.
 bool writePng(const std::string& path, const PngImage& image, std::string* error);
 
 // The file bytes of a 16-bit PNG: IHDR, one IDAT compressed with stb's zlib

@@ -82,20 +82,45 @@ std::vector<uint8_t> encodePng16(const PngImage& image) {
     return file;
 }
 
-bool writePng(const std::string& path, const PngImage& image, std::string* error) {
+namespace {
+
+void appendBytes(void* context, void* data, int size) {
+    const uint8_t* first = static_cast<const uint8_t*>(data);
+    static_cast<std::vector<uint8_t>*>(context)->insert(static_cast<std::vector<uint8_t>*>(context)->end(), first,
+                                                       first + size);
+}
+
+}  // namespace
+
+bool encodePng(const PngImage& image, std::vector<uint8_t>* bytes, std::string* reason) {
     if (image.channels < 1 || image.channels > 4 || (image.bitDepth != 8 && image.bitDepth != 16)) {
-        *error = "cannot write " + path + ": unsupported layout";
+        *reason = "unsupported layout";
         return false;
     }
-    bool written = false;
+    bytes->clear();
+    bool encoded = false;
     if (image.bitDepth == 8) {
-        std::vector<uint8_t> bytes(image.samples.begin(), image.samples.end());
-        written = stbi_write_png(path.c_str(), image.columns, image.rows, image.channels, bytes.data(),
-                                 image.columns * image.channels) != 0;
+        std::vector<uint8_t> samples(image.samples.begin(), image.samples.end());
+        encoded = stbi_write_png_to_func(appendBytes, bytes, image.columns, image.rows, image.channels, samples.data(),
+                                         image.columns * image.channels) != 0;
     } else {
-        const std::vector<uint8_t> file = encodePng16(image);
-        written = !file.empty() && writeFile(path, file);
+        *bytes = encodePng16(image);
+        encoded = !bytes->empty();
     }
-    if (!written) *error = "cannot write " + path;
-    return written;
+    if (!encoded) *reason = "cannot encode the image";
+    return encoded;
+}
+
+bool writePng(const std::string& path, const PngImage& image, std::string* error) {
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!encodePng(image, &bytes, &reason)) {
+        *error = "cannot write " + path + ": " + reason;
+        return false;
+    }
+    if (!writeFile(path, bytes)) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
 }
