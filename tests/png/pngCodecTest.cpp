@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "testhost/cli/pngFiles.h"
@@ -240,5 +241,125 @@ TEST(PngCodec, HeaderRefusesWhatItCannotSeeWholeButNotDamagedImageData) {
     EXPECT_FALSE(decodePng(damaged.data(), damaged.size(), &header, &reason));
     EXPECT_EQ(reason, "CRC error in chunk IDAT");
 }
+
+#ifndef _WIN32
+// ImageMagick, an independent reader and writer, natively.
+
+struct TempFile {
+    std::string path;
+    ~TempFile() { std::remove(path.c_str()); }
+};
+
+TempFile tempFileOf(const std::string& name, const std::vector<uint8_t>& bytes) {
+    TempFile file{testing::TempDir() + "pngCodecTest-" + name};
+    FILE* out = std::fopen(file.path.c_str(), "wb");
+    if (out != nullptr) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    return file;
+}
+
+// The samples ImageMagick reads from a file, through its PAM output; gray
+// ones as grayChannels (1 or 2) channels.
+bool samplesByImageMagick(const std::string& path, int32_t bitDepth, int32_t grayChannels, PngImage* image) {
+    const std::string command = "convert '" + path + "' -depth " + std::to_string(bitDepth) + " pam:-";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return false;
+    std::vector<uint8_t> bytes;
+    uint8_t block[65536];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) bytes.insert(bytes.end(), block, block + got);
+    if (pclose(pipe) != 0) return false;
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t end = text.find("ENDHDR\n");
+    if (end == std::string::npos) return false;
+    int width = 0, height = 0, depth = 0, maxValue = 0;
+    if (std::sscanf(text.c_str() + text.find("WIDTH"), "WIDTH %d", &width) != 1 ||
+        std::sscanf(text.c_str() + text.find("HEIGHT"), "HEIGHT %d", &height) != 1 ||
+        std::sscanf(text.c_str() + text.find("DEPTH"), "DEPTH %d", &depth) != 1 ||
+        std::sscanf(text.c_str() + text.find("MAXVAL"), "MAXVAL %d", &maxValue) != 1) {
+        return false;
+    }
+    *image = PngImage{height, width, depth, maxValue > 255 ? 16 : 8, {}};
+    const uint8_t* at = bytes.data() + end + 7;
+    const size_t count = size_t(width) * size_t(height) * size_t(depth);
+    if (size_t(bytes.data() + bytes.size() - at) != count * size_t(image->bitDepth / 8)) return false;
+    for (size_t i = 0; i < count; ++i) {
+        image->samples.push_back(image->bitDepth == 16 ? uint16_t(at[2 * i] << 8 | at[2 * i + 1]) : at[i]);
+    }
+    // ImageMagick may give gray as RGB with three equal samples.
+    if (image->channels == grayChannels + 2 && (grayChannels == 1 || grayChannels == 2)) {
+        std::vector<uint16_t> gray;
+        for (size_t i = 0; i < image->samples.size(); i += size_t(image->channels)) {
+            const uint16_t* pixel = image->samples.data() + i;
+            if (pixel[0] != pixel[1] || pixel[0] != pixel[2]) return false;
+            gray.insert(gray.end(), pixel + 2, pixel + image->channels);
+        }
+        image->samples = gray;
+        image->channels = grayChannels;
+    }
+    return true;
+}
+
+TEST(PngCodecWithImageMagick, ImageMagickReadsTheSamplesWeWrote) {
+    for (int32_t bitDepth : {8, 16}) {
+        for (int32_t channels = 1; channels <= 4; ++channels) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(bitDepth) + " bits");
+            const PngImage image = noiseImage(150, 211, channels, bitDepth, uint32_t(channels + bitDepth));
+            std::vector<uint8_t> bytes;
+            std::string reason;
+            ASSERT_TRUE(encodePng(image, &bytes, &reason)) << reason;
+            const TempFile file = tempFileOf("ours.png", bytes);
+            PngImage read;
+            ASSERT_TRUE(samplesByImageMagick(file.path, bitDepth, channels, &read));
+            EXPECT_EQ(read.rows, image.rows);
+            EXPECT_EQ(read.columns, image.columns);
+            EXPECT_EQ(read.channels, image.channels);
+            EXPECT_EQ(read.samples, image.samples);
+        }
+    }
+}
+
+TEST(PngCodecWithImageMagick, ReadsWhatImageMagickWritesAsImageMagickReadsIt) {
+    const PngImage source = noiseImage(37, 53, 4, 16, 3);
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    ASSERT_TRUE(encodePng(source, &bytes, &reason)) << reason;
+    const TempFile sourceFile = tempFileOf("source.png", bytes);
+    // Options, the output's format prefix, the depth we give.
+    const std::tuple<const char*, const char*, int32_t> forms[] = {
+        {"-alpha off -depth 8", "", 8},
+        {"-alpha off -depth 16 -interlace PNG", "", 16},
+        {"-depth 8 -interlace PNG", "", 8},
+        {"-alpha off -colors 200 -define png:color-type=3", "", 8},
+        {"-colors 16 -define png:bit-depth=4", "PNG8:", 8},
+        {"-alpha off -colorspace gray -depth 16", "", 16},
+        {"-alpha off -colorspace gray -depth 2 -define png:bit-depth=2", "", 8},
+        {"-alpha off -colorspace gray -monochrome -interlace PNG", "", 8},
+        {"-colorspace gray -depth 8", "", 8},
+    };
+    for (const auto& [options, format, bitDepth] : forms) {
+        SCOPED_TRACE(options);
+        const TempFile file{testing::TempDir() + "pngCodecTest-form.png"};
+        const std::string command =
+            "convert '" + sourceFile.path + "' " + options + " '" + format + file.path + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        FILE* in = std::fopen(file.path.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        std::vector<uint8_t> written;
+        uint8_t block[65536];
+        size_t got = 0;
+        while ((got = std::fread(block, 1, sizeof block, in)) > 0) written.insert(written.end(), block, block + got);
+        std::fclose(in);
+        PngImage ours, theirs;
+        ASSERT_TRUE(decodePng(written.data(), written.size(), &ours, &reason)) << reason;
+        ASSERT_TRUE(samplesByImageMagick(file.path, bitDepth, ours.channels, &theirs));
+        EXPECT_EQ(ours.bitDepth, bitDepth);
+        EXPECT_EQ(ours.channels, theirs.channels);
+        EXPECT_EQ(ours.samples, theirs.samples);
+    }
+}
+#endif
 
 }  // namespace
