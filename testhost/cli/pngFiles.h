@@ -42,9 +42,11 @@ bool decodePngInto(const uint8_t* bytes, size_t size, const PngImage& header, ui
 bool encodePng(const PngImage& image, std::vector<uint8_t>* bytes, std::string* reason);
 
 // The encoder without a whole copy of the image or the file in memory:
-// rowOf(row, samples) fills one row of columns × channels file values, and
-// the file's bytes go to write in pieces as they are made; a write that
-// returns false stops the encoding. image holds only the layout here.
+// rowOf(row, samples) fills one row of columns × channels file values; it is
+// called from several threads at once, each time for a different row. The
+// file's bytes go to write in order, in pieces as they are made, from the
+// calling thread; a write that returns false stops the encoding. layout's
+// samples are not used.
 typedef std::function<void(int32_t row, uint16_t* samples)> PngRowSource;
 typedef std::function<bool(const uint8_t* bytes, size_t size)> PngByteSink;
 bool encodePngRows(const PngImage& layout, const PngRowSource& rowOf, const PngByteSink& write,
