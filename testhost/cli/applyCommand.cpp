@@ -1,5 +1,7 @@
 #include "testhost/cli/applyCommand.h"
 
+#include <utility>
+
 #include "testhost/cli/pngDocument.h"
 #include "testhost/cli/scriptFiles.h"
 #include "testhost/dialogDriver.h"
@@ -32,7 +34,8 @@ std::string rectText(const Rect& r) {
 
 bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std::string* summary, std::string* error) {
     PngImage png;
-    if (!readPng(options.input, &png, error)) return false;
+    HostImage document;
+    if (!readPngDocument(options.input, &png, &document, error)) return false;
     if (png.rows > largestSide || png.columns > largestSide) {
         *error = options.input + " is larger than 32767 pixels on a side";
         return false;
@@ -48,7 +51,7 @@ bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std
         return false;
     }
 
-    HostSession session = makeHostSession(module.entry, documentOfPng(png), imageModeOfPng(png));
+    HostSession session = makeHostSession(module.entry, std::move(document), imageModeOfPng(png));
     const bool hasAlpha = png.channels == 2 || png.channels == 4;
     if (hasAlpha) {
         // The alpha channel is the layer's transparency, handed to the filter
@@ -83,7 +86,7 @@ bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std
         *error = "the plug-in wrote outside the output buffer the host gave it";
         return false;
     }
-    if (!writePng(options.output, pngOfDocument(session.image), error)) return false;
+    if (!writePngDocument(options.output, session.image, error)) return false;
     if (!saveRecordedScript(options.record, session, error)) return false;
 
     // A replayed descriptor may have changed the values the run used.

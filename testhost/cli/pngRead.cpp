@@ -1,28 +1,56 @@
+#include <cstdio>
+
+#include "testhost/cli/pngDocument.h"
 #include "testhost/cli/pngFiles.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
+namespace {
+
+bool readFile(const std::string& path, std::vector<uint8_t>* bytes) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    // Room for the whole file at once, so that growing never holds it twice.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) bytes->reserve(size_t(size));
+        std::rewind(file);
+    }
+    uint8_t block[65536];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes->insert(bytes->end(), block, block + got);
+    const bool complete = std::ferror(file) == 0;
+    std::fclose(file);
+    return complete;
+}
+
+}  // namespace
 
 bool readPng(const std::string& path, PngImage* image, std::string* error) {
-    int columns = 0, rows = 0, channels = 0;
-    const bool sixteen = stbi_is_16_bit(path.c_str()) != 0;
-    void* pixels = sixteen ? static_cast<void*>(stbi_load_16(path.c_str(), &columns, &rows, &channels, 0))
-                           : static_cast<void*>(stbi_load(path.c_str(), &columns, &rows, &channels, 0));
-    if (pixels == nullptr) {
-        const char* reason = stbi_failure_reason();
-        *error = "cannot read " + path + ": " + (reason ? reason : "unknown reason");
+    std::vector<uint8_t> bytes;
+    if (!readFile(path, &bytes)) {
+        *error = "cannot read " + path;
         return false;
     }
-    image->rows = rows;
-    image->columns = columns;
-    image->channels = channels;
-    image->bitDepth = sixteen ? 16 : 8;
-    const size_t count = size_t(rows) * size_t(columns) * size_t(channels);
-    image->samples.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        image->samples[i] = sixteen ? static_cast<const uint16_t*>(pixels)[i] : static_cast<const uint8_t*>(pixels)[i];
+    std::string reason;
+    if (!decodePng(bytes.data(), bytes.size(), image, &reason)) {
+        *error = "cannot read " + path + ": " + reason;
+        return false;
     }
-    stbi_image_free(pixels);
     return true;
+}
+
+bool readPngDocument(const std::string& path, PngImage* header, HostImage* document, std::string* error) {
+    std::string reason;
+    bool read = false;
+    {
+        // The file's bytes are let go as soon as the document holds the samples.
+        std::vector<uint8_t> bytes;
+        if (!readFile(path, &bytes)) {
+            *error = "cannot read " + path;
+            return false;
+        }
+        read = pngHeaderOf(bytes.data(), bytes.size(), header, &reason) &&
+               documentOfPngBytes(bytes.data(), bytes.size(), *header, document, &reason);
+    }
+    if (!read) *error = "cannot read " + path + ": " + reason;
+    return read;
 }
