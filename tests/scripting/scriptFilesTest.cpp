@@ -120,7 +120,7 @@ TEST_F(ScriptFiles, UnreadableReplayFilesAreReported) {
     const struct {
         const char* path;
         const char* message;
-    } cases[] = {{"script-missing.txt", "cannot read script-missing.txt"},
+    } cases[] = {{"script-missing.txt", "script-missing.txt: no such file"},
                  {"script-bad.txt", "script-bad.txt: line 2"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
