@@ -55,6 +55,22 @@ bool writeAll(HANDLE file, const uint8_t* bytes, size_t size) {
     return FlushFileBuffers(file) != 0;
 }
 
+// Replacing a file that another program holds open without sharing its
+// deletion fails as "access denied": say when that is why.
+std::string replaceFailure(const std::wstring& destination) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED) {
+        HANDLE file = CreateFileW(destination.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+        } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+            return reasonOfSystemError(ERROR_SHARING_VIOLATION);
+        }
+    }
+    return reasonOfSystemError(code);
+}
+
 bool fileIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION* information) {
     HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -188,7 +204,7 @@ bool commitStagedFiles(std::vector<StagedFile>* files, std::string* error) {
         }
         if (!MoveFileExW(wideTextOf(staged.stagedPath).c_str(), destination.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            *error = staged.path + ": " + lastReason();
+            *error = staged.path + ": " + replaceFailure(destination);
             if (!step.earlier.empty()) DeleteFileW(step.earlier.c_str());
             committed = false;
             break;
