@@ -25,7 +25,7 @@ soblen_end_session() {
   [ -n "$soblen_xvfb_pid" ] || return 0
   local pid ours=()
   for pid in $(pgrep -f '\.exe' || true); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY"; then ours+=("$pid"); fi
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "DISPLAY=$DISPLAY"; then ours+=("$pid"); fi
   done
   if [ ${#ours[@]} -gt 0 ]; then
     kill "${ours[@]}" 2>/dev/null || true
