@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev valgrind
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine32 wine64 xvfb xauth
+  zlib1g-dev libz-mingw-w64-dev
   imagemagick libstb-dev fonts-ipafont-gothic libopencv-dev locales
 )
 sudo=""

@@ -68,13 +68,25 @@ void fillBuffer(GuardedBuffer& buffer, const HostImage& image, const Rect& rect,
     uint8_t* start = bufferStart(buffer);
     for (int32_t r = 0; r < rows; ++r) {
         uint8_t* at = start + size_t(r) * size_t(buffer.rowBytes);
+        const int32_t row = rect.top + r;
         for (int32_t c = 0; c < columns; ++c) {
+            const int32_t column = rect.left + c;
+            if (insideImage(image, row, column)) {
+                // Inside the image, as almost every pixel is: no padding to decide.
+                const uint16_t* pixel = &image.samples[sampleIndex(image, row, column, 0)];
+                if (bps == 1) {
+                    for (int32_t p = lo; p <= hi; ++p) *at++ = uint8_t(pixel[p]);
+                } else {
+                    std::memcpy(at, pixel + lo, size_t(planeCount) * 2);
+                    at += size_t(planeCount) * 2;
+                }
+                continue;
+            }
             for (int32_t p = lo; p <= hi; ++p, at += bps) {
-                putSample(at, bps, sampleOrPadding(image, rect.top + r, rect.left + c, p, padding));
+                putSample(at, bps, sampleOrPadding(image, row, column, p, padding));
             }
         }
     }
-    buffer.pristine = buffer.bytes;
 }
 
 bool planesValid(const HostImage& image, int16_t lo, int16_t hi) { return lo >= 0 && lo <= hi && hi < image.planes; }
@@ -92,14 +104,15 @@ void takeBackOutput(HostSession& session) {
     HostImage& output = session.output;
     const int32_t bps = output.bytesPerSample;
     const uint8_t* start = bufferStart(d.out);
+    const int32_t planeCount = d.outHiPlane - d.outLoPlane + 1;
     for (int32_t r = 0; r < d.outRect.bottom - d.outRect.top; ++r) {
         const uint8_t* at = start + size_t(r) * size_t(d.out.rowBytes);
-        for (int32_t c = 0; c < d.outRect.right - d.outRect.left; ++c) {
-            for (int32_t p = d.outLoPlane; p <= d.outHiPlane; ++p, at += bps) {
-                const int32_t row = d.outRect.top + r;
-                const int32_t column = d.outRect.left + c;
-                if (insideImage(output, row, column)) setSample(output, row, column, p, getSample(at, bps));
-            }
+        for (int32_t c = 0; c < d.outRect.right - d.outRect.left; ++c, at += size_t(planeCount) * size_t(bps)) {
+            const int32_t row = d.outRect.top + r;
+            const int32_t column = d.outRect.left + c;
+            if (!insideImage(output, row, column)) continue;
+            uint16_t* pixel = &output.samples[sampleIndex(output, row, column, d.outLoPlane)];
+            for (int32_t p = 0; p < planeCount; ++p) pixel[p] = getSample(at + size_t(p) * size_t(bps), bps);
         }
     }
 }
@@ -145,6 +158,8 @@ OSErr deliverRequest(HostSession& session) {
     if (wantIn) {
         fillBuffer(d.in, session.image, d.inRect, d.inLoPlane, d.inHiPlane, record.inputPadding,
                    settings.extraRowBytes);
+        // Kept to see whether the plug-in writes to its input; the other buffers need no copy.
+        d.in.pristine = d.in.bytes;
         record.inData = bufferStart(d.in);
         record.inRowBytes = d.in.rowBytes;
         record.inColumnBytes = settings.leaveColumnBytesZero ? 0 : (d.inHiPlane - d.inLoPlane + 1) * bps;

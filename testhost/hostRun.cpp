@@ -1,5 +1,7 @@
 #include "testhost/hostRun.h"
 
+#include <utility>
+
 #include "testhost/hostAdvanceState.h"
 #include "testhost/hostCallbacks.h"
 #include "testhost/hostRecord.h"
@@ -16,10 +18,10 @@ bool requestIsEmpty(const FilterRecord& r) {
 
 }  // namespace
 
-HostSession makeHostSession(PluginEntryProc entry, const HostImage& image, int16_t imageMode) {
+HostSession makeHostSession(PluginEntryProc entry, HostImage image, int16_t imageMode) {
     HostSession session;
     session.entry = entry;
-    session.image = image;
+    session.image = std::move(image);
     session.settings.imageMode = imageMode;
     return session;
 }

@@ -7,7 +7,7 @@
 #include "testhost/hostSession.h"
 
 // A session for a document; the module's entry point is set by the caller.
-HostSession makeHostSession(PluginEntryProc entry, const HostImage& image, int16_t imageMode);
+HostSession makeHostSession(PluginEntryProc entry, HostImage image, int16_t imageMode);
 
 // A fresh record, the output image reset to the document, the logs cleared.
 void beginRun(HostSession& session);

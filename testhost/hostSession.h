@@ -88,6 +88,7 @@ struct SelectorCall {
 // the delivered area are seen.
 struct GuardedBuffer {
     std::vector<uint8_t> bytes;
+    // The input buffer's bytes as delivered, to see whether the plug-in wrote to them.
     std::vector<uint8_t> pristine;
     int32_t rowBytes = 0;
     size_t size = 0;

@@ -1,6 +1,7 @@
 #include "testhost/cli/applyCommand.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "testhost/cli/fileAccess.h"
@@ -18,12 +19,12 @@ namespace {
 // Point and Rect hold signed 16-bit coordinates.
 constexpr int32_t largestSide = 32767;
 
-// What a run holds at its peak for each sample of the image, besides the
-// file's bytes: the decoded samples, the document and the run's output (16
-// bits each), and the buffers handed to the plug-in with the copies that
-// show whether it wrote to its input. Measured on 4000 x 3000 RGB images:
-// 10.5 bytes a sample at 8 bits, 14.3 at 16 bits.
-uint64_t workingBytesPerSample(int32_t bitDepth) { return bitDepth == 16 ? 15 : 11; }
+// What a run holds at its peak for each sample of the image, with the
+// file's bytes on top: the document and the run's output (16 bits each),
+// the buffers handed to the plug-in and the copy of its input that shows
+// whether it wrote there. Measured on 4000 x 3000 RGB images, the program
+// itself included: 8.4 bytes a sample at 8 bits, 12.3 at 16 bits.
+uint64_t workingBytesPerSample(int32_t bitDepth) { return bitDepth == 16 ? 12 : 8; }
 
 const char* modeName(int16_t mode) {
     switch (mode) {
@@ -65,15 +66,32 @@ std::string unchangedText(const std::string& path, bool existed) {
     return existed ? path + " was left as it was" : "nothing was written";
 }
 
-// The filtered image and the record, each staged whole beside its
-// destination and then put in place together.
-bool writeResults(const ApplyOptions& options, const std::vector<uint8_t>& image, const std::string& record,
+// The filtered image, encoded straight into a file staged beside its
+// destination, and the record, staged the same way; both put in place
+// together.
+bool writeResults(const ApplyOptions& options, const HostImage& image, const std::string& record,
                   std::string* error) {
-    std::vector<StagedFile> staged(1);
-    std::string reason;
     const bool outputExisted = fileExists(options.output);
-    if (!stageFile(options.output, image.data(), image.size(), &staged[0], &reason)) {
+    std::vector<StagedFile> staged(1);
+    std::string reason, writeReason;
+    if (!openStagedFile(options.output, &staged[0], &reason)) {
         *error = options.output + ": " + reason;
+        return false;
+    }
+    const PngByteSink write = [&](const uint8_t* piece, size_t size) {
+        return writeStagedFile(&staged[0], piece, size, &writeReason);
+    };
+    bool encoded = false;
+    try {
+        encoded = encodeDocument(image, write, &reason);
+    } catch (const std::bad_alloc&) {
+        discardStagedFile(&staged[0]);
+        throw;
+    }
+    if (!encoded || !finishStagedFile(&staged[0], &reason)) {
+        discardStagedFile(&staged[0]);
+        *error = options.output + ": " + (writeReason.empty() ? reason : writeReason) + "; " +
+                 unchangedText(options.output, outputExisted);
         return false;
     }
     if (!options.record.empty()) {
@@ -103,11 +121,12 @@ bool scriptPathsAllowed(const ApplyOptions& options, std::string* error) {
 }
 
 // shortOfMemory: the message for a run that cannot get the memory it needs.
+// png: the file's layout as its header gives it.
 bool filterImage(const ApplyOptions& options, const std::string& pluginPath, std::vector<uint8_t>& bytes,
-                 const std::string& shortOfMemory, std::string* summary, std::string* error) {
+                 const PngImage& png, const std::string& shortOfMemory, std::string* summary, std::string* error) {
     std::string reason;
-    PngImage png;
-    if (!decodePng(bytes.data(), bytes.size(), &png, &reason)) {
+    HostImage document;
+    if (!documentOfPngBytes(bytes.data(), bytes.size(), png, &document, &reason)) {
         *error = options.input + ": " + reason;
         return false;
     }
@@ -118,8 +137,7 @@ bool filterImage(const ApplyOptions& options, const std::string& pluginPath, std
         return false;
     }
 
-    HostSession session = makeHostSession(module.entry, documentOfPng(png), imageModeOfPng(png));
-    png.samples = {};
+    HostSession session = makeHostSession(module.entry, std::move(document), imageModeOfPng(png));
     const bool hasAlpha = png.channels == 2 || png.channels == 4;
     if (hasAlpha) {
         // The alpha channel is the layer's transparency, handed to the filter
@@ -164,12 +182,7 @@ bool filterImage(const ApplyOptions& options, const std::string& pluginPath, std
         *error = options.record + ": " + reason + "; " + options.output + " was not written";
         return false;
     }
-    std::vector<uint8_t> encoded;
-    if (!encodePng(pngOfDocument(session.image), &encoded, &reason)) {
-        *error = options.output + ": " + reason;
-        return false;
-    }
-    if (!writeResults(options, encoded, record, error)) return false;
+    if (!writeResults(options, session.image, record, error)) return false;
 
     // A replayed descriptor may have changed the values the run used.
     StoredParameters used{options.amount, options.weight, options.threshold};
@@ -220,7 +233,7 @@ bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std
     const std::string shortOfMemory =
         options.input + ": " + memoryText(header, need, bound.shortfall) + "; " + options.output + " was not written";
     try {
-        return filterImage(options, pluginPath, bytes, shortOfMemory, summary, error);
+        return filterImage(options, pluginPath, bytes, header, shortOfMemory, summary, error);
     } catch (const std::bad_alloc&) {
         *error = shortOfMemory;
         return false;

@@ -21,13 +21,21 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::st
 struct StagedFile {
     std::string path;        // the destination, as given
     std::string stagedPath;  // the new file beside it; empty once committed or discarded
+    void* handle = nullptr;  // open while it is being written
 };
 
-// Writes the bytes to a new file in the destination's folder. False with the
-// reason, and nothing left behind, when that cannot be done completely.
+// A new file in the destination's folder, written in pieces and then
+// finished (flushed and closed). Each step is false with the reason, and
+// nothing left behind, when it cannot be done completely.
+bool openStagedFile(const std::string& path, StagedFile* staged, std::string* reason);
+bool writeStagedFile(StagedFile* staged, const uint8_t* bytes, size_t size, std::string* reason);
+bool finishStagedFile(StagedFile* staged, std::string* reason);
+
+// All three steps for bytes at hand.
 bool stageFile(const std::string& path, const uint8_t* bytes, size_t size, StagedFile* staged, std::string* reason);
 
-// Removes a staged file that is not to be committed; nothing when there is none.
+// Removes a staged file that is not to be committed, open or finished;
+// nothing when there is none.
 void discardStagedFile(StagedFile* staged);
 
 // Puts every staged file in place, each replacing its destination in one

@@ -52,7 +52,7 @@ bool writeAll(HANDLE file, const uint8_t* bytes, size_t size) {
         }
         done += step;
     }
-    return FlushFileBuffers(file) != 0;
+    return true;
 }
 
 // Replacing a file that another program holds open without sharing its
@@ -145,8 +145,8 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::st
     return read;
 }
 
-bool stageFile(const std::string& path, const uint8_t* bytes, size_t size, StagedFile* staged, std::string* reason) {
-    *staged = StagedFile{path, {}};
+bool openStagedFile(const std::string& path, StagedFile* staged, std::string* reason) {
+    *staged = StagedFile{path, {}, nullptr};
     const std::wstring destination = wideTextOf(path);
     if (destination.empty()) {
         *reason = path.empty() ? "no file name" : "the name is not valid text";
@@ -164,21 +164,39 @@ bool stageFile(const std::string& path, const uint8_t* bytes, size_t size, Stage
         *reason = lastReason();
         return false;
     }
-    bool written = writeAll(file, bytes, size);
-    if (!written) *reason = lastReason();
-    if (!CloseHandle(file) && written) {
-        written = false;
-        *reason = lastReason();
-    }
-    if (!written) {
-        DeleteFileW(stagedName.c_str());
-        return false;
-    }
     staged->stagedPath = utf8TextOf(stagedName);
+    staged->handle = file;
     return true;
 }
 
+bool writeStagedFile(StagedFile* staged, const uint8_t* bytes, size_t size, std::string* reason) {
+    if (writeAll(static_cast<HANDLE>(staged->handle), bytes, size)) return true;
+    *reason = lastReason();
+    discardStagedFile(staged);
+    return false;
+}
+
+bool finishStagedFile(StagedFile* staged, std::string* reason) {
+    HANDLE file = static_cast<HANDLE>(staged->handle);
+    bool finished = FlushFileBuffers(file) != 0;
+    if (!finished) *reason = lastReason();
+    staged->handle = nullptr;
+    if (!CloseHandle(file) && finished) {
+        finished = false;
+        *reason = lastReason();
+    }
+    if (!finished) discardStagedFile(staged);
+    return finished;
+}
+
+bool stageFile(const std::string& path, const uint8_t* bytes, size_t size, StagedFile* staged, std::string* reason) {
+    return openStagedFile(path, staged, reason) && writeStagedFile(staged, bytes, size, reason) &&
+           finishStagedFile(staged, reason);
+}
+
 void discardStagedFile(StagedFile* staged) {
+    if (staged->handle != nullptr) CloseHandle(static_cast<HANDLE>(staged->handle));
+    staged->handle = nullptr;
     if (staged->stagedPath.empty()) return;
     DeleteFileW(wideTextOf(staged->stagedPath).c_str());
     staged->stagedPath.clear();

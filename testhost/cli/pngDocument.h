@@ -6,7 +6,9 @@
 // comes back within 1 of itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "testhost/cli/pngFiles.h"
 #include "testhost/hostImage.h"
@@ -21,3 +23,16 @@ int16_t imageModeOfPng(const PngImage& png);
 
 HostImage documentOfPng(const PngImage& png);
 PngImage pngOfDocument(const HostImage& document);
+
+// The same without a second copy of the samples: a file's bytes decoded
+// straight into the document, for a header pngHeaderOf gave; and the
+// document encoded row by row. Sides above 32767 pixels are refused, as no
+// host document holds them.
+bool documentOfPngBytes(const uint8_t* bytes, size_t size, const PngImage& header, HostImage* document,
+                        std::string* reason);
+bool encodeDocument(const HostImage& document, const PngByteSink& write, std::string* reason);
+
+// Whole files, for soblen-host: header gets the file's layout (no samples);
+// error names the file.
+bool readPngDocument(const std::string& path, PngImage* header, HostImage* document, std::string* error);
+bool writePngDocument(const std::string& path, const HostImage& document, std::string* error);

@@ -382,25 +382,29 @@ TEST(FullDiskRecord, NeitherFileIsReplaced) {
 
 // ---- Images too large for the host ----
 
-// A header that promises a 32767 x 32767 gray image of 8-bit samples (the
-// size a PNG of 1 MB can unpack to) and no image data: the host must refuse
-// it from the header, before decoding.
-Bytes hugePngHeader() {
+// A file that promises a 32767 x 32767 image and holds only a few bytes of
+// image data: the host must refuse it from its header, before decoding. A
+// PNG of about 1 MB unpacks to that size as gray; the 64-bit host is given
+// RGBA of 16-bit samples, more than this computer's memory.
+Bytes hugePng(uint8_t bitDepth, uint8_t colourType) {
     auto bigEndian = [](Bytes& out, uint32_t value) {
         for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
     };
     Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header = {'I', 'H', 'D', 'R'};
+    auto chunk = [&](const char* type, const Bytes& data) {
+        Bytes body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        bigEndian(file, uint32_t(data.size()));
+        file.insert(file.end(), body.begin(), body.end());
+        bigEndian(file, pngCrc(body.data(), body.size()));
+    };
+    Bytes header;
     bigEndian(header, 32767);
     bigEndian(header, 32767);
-    header.insert(header.end(), {8, 0, 0, 0, 0});
-    bigEndian(file, 13);
-    file.insert(file.end(), header.begin(), header.end());
-    bigEndian(file, pngCrc(header.data(), header.size()));
-    const Bytes end = {'I', 'E', 'N', 'D'};
-    bigEndian(file, 0);
-    file.insert(file.end(), end.begin(), end.end());
-    bigEndian(file, pngCrc(end.data(), end.size()));
+    header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});
+    chunk("IHDR", header);
+    chunk("IDAT", Bytes{0x78, 0x01, 0x00});
+    chunk("IEND", {});
     return file;
 }
 
@@ -408,17 +412,18 @@ TEST(LargeImages, AreRefusedWithTheMemoryTheyNeed) {
     MEMORYSTATUSEX memory{};
     memory.dwLength = sizeof memory;
     ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
-    // 32767 x 32767 samples at 11 bytes each, and the file.
-    const uint64_t need = uint64_t(32767) * 32767 * 11 + hugePngHeader().size();
-    if (sizeof(void*) == 8 && memory.ullTotalPhys >= need) GTEST_SKIP() << "this computer could hold the image";
+    const bool wide = sizeof(void*) == 8;
+    const Bytes file = wide ? hugePng(16, 6) : hugePng(8, 0);
+    // Every sample at 12 bytes (16-bit) or 8 (8-bit), and the file.
+    const uint64_t need = uint64_t(32767) * 32767 * (wide ? 4 * 12 : 8) + file.size();
+    if (wide && memory.ullTotalPhys >= need) GTEST_SKIP() << "this computer could hold the image";
     const std::wstring folder = caseFolder(L"large");
-    putFile(folder / L"huge.png", hugePngHeader());
+    putFile(folder / L"huge.png", file);
     const HostRun run = runApply(folder, {L"huge.png", L"out.png"});
     EXPECT_EQ(run.exitCode, 1u) << run.output;
-    const std::string limit = sizeof(void*) == 4 ? "more than this 32-bit host can address"
-                                                 : "more than this computer's memory";
-    EXPECT_NE(run.output.find("soblen-host: huge.png: image of 32767 x 32767 needs " + std::to_string((need + (1 << 20) - 1) >> 20) +
-                              " MB, " + limit),
+    const std::string limit = wide ? "more than this computer's memory" : "more than this 32-bit host can address";
+    EXPECT_NE(run.output.find("soblen-host: huge.png: image of 32767 x 32767 needs " +
+                              std::to_string((need + (1 << 20) - 1) >> 20) + " MB, " + limit),
               std::string::npos)
         << run.output;
     EXPECT_FALSE(present(folder / L"out.png"));
