@@ -89,6 +89,22 @@ void fillBuffer(GuardedBuffer& buffer, const HostImage& image, const Rect& rect,
     }
 }
 
+// FNV-1a over 8-byte words, then the bytes left. Each step is one-to-one,
+// so a change within one word always changes the hash; wider changes leave
+// it the same by a chance of about 2^-64.
+uint64_t hashOf(const std::vector<uint8_t>& bytes) {
+    constexpr uint64_t prime = 0x100000001B3ull;
+    uint64_t hash = 0xCBF29CE484222325ull;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        hash = (hash ^ word) * prime;
+    }
+    for (; i < bytes.size(); ++i) hash = (hash ^ bytes[i]) * prime;
+    return hash;
+}
+
 bool planesValid(const HostImage& image, int16_t lo, int16_t hi) { return lo >= 0 && lo <= hi && hi < image.planes; }
 
 bool guardsIntact(const GuardedBuffer& buffer) {
@@ -158,8 +174,7 @@ OSErr deliverRequest(HostSession& session) {
     if (wantIn) {
         fillBuffer(d.in, session.image, d.inRect, d.inLoPlane, d.inHiPlane, record.inputPadding,
                    settings.extraRowBytes);
-        // Kept to see whether the plug-in writes to its input; the other buffers need no copy.
-        d.in.pristine = d.in.bytes;
+        d.in.pristineHash = hashOf(d.in.bytes);
         record.inData = bufferStart(d.in);
         record.inRowBytes = d.in.rowBytes;
         record.inColumnBytes = settings.leaveColumnBytesZero ? 0 : (d.inHiPlane - d.inLoPlane + 1) * bps;
@@ -192,7 +207,7 @@ void commitDelivery(HostSession& session) {
     Delivery& d = session.delivery;
     if (!d.active) return;
     takeBackOutput(session);
-    if (d.in.bytes != d.in.pristine) session.inputWrites++;
+    if (hashOf(d.in.bytes) != d.in.pristineHash) session.inputWrites++;
     for (const GuardedBuffer* buffer : {&d.in, &d.out, &d.mask}) {
         if (!guardsIntact(*buffer)) session.guardOverwrites++;
     }

@@ -88,8 +88,9 @@ struct SelectorCall {
 // the delivered area are seen.
 struct GuardedBuffer {
     std::vector<uint8_t> bytes;
-    // The input buffer's bytes as delivered, to see whether the plug-in wrote to them.
-    std::vector<uint8_t> pristine;
+    // A hash of the input buffer's bytes as delivered, to see whether the
+    // plug-in wrote to them without keeping a second copy.
+    uint64_t pristineHash = 0;
     int32_t rowBytes = 0;
     size_t size = 0;
 };
