@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build=${SOBLEN_FUZZ_BUILD_DIR:-build/fuzz}
-targets=(filterPass scriptReader renderer warningText pngReader)
+targets=(filterPass scriptReader renderer warningText pngReader applyOptions scriptText)
 
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"

@@ -18,7 +18,22 @@ fi
 # The server stays a minute after its last client, so each Wine start is fast
 # and nothing is left running for long.
 wineserver -p60
+# Wine's programs still on the display this session started (the desktop,
+# mostly) end before it, so that none reports the lost connection ("X
+# connection to :90 broken"); programs on other displays are left alone.
 soblen_end_session() {
-  if [ -n "$soblen_xvfb_pid" ]; then kill "$soblen_xvfb_pid" 2>/dev/null || true; fi
+  [ -n "$soblen_xvfb_pid" ] || return 0
+  local pid ours=()
+  for pid in $(pgrep -f '\.exe' || true); do
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "DISPLAY=$DISPLAY"; then ours+=("$pid"); fi
+  done
+  if [ ${#ours[@]} -gt 0 ]; then
+    kill "${ours[@]}" 2>/dev/null || true
+    for _ in $(seq 50); do
+      kill -0 "${ours[@]}" 2>/dev/null || break
+      sleep 0.1
+    done
+  fi
+  kill "$soblen_xvfb_pid" 2>/dev/null || true
 }
 trap soblen_end_session EXIT

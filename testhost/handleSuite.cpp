@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -66,7 +67,11 @@ void destroyHandle(HostHandleBlock* block) {
 Handle newProc(int32_t size) {
     ++state().calls.newCalls;
     if (state().failCreation) return nullptr;
-    return makeHandle(size);
+    try {
+        return makeHandle(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void disposeProc(Handle handle) {
@@ -97,7 +102,12 @@ OSErr setSizeProc(Handle handle, int32_t newSize) {
     }
     if (newSize < 0) return memFullErr;
     if (block->lockCount > 0) return memLockedErr;
-    char* data = newData(newSize);
+    char* data = nullptr;
+    try {
+        data = newData(newSize);
+    } catch (const std::bad_alloc&) {
+        return memFullErr;
+    }
     std::memcpy(data, block->data, size_t(std::min(block->size, newSize)));
     delete[] block->data;
     block->data = data;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "testhost/hostCallbacks.h"
 
@@ -217,9 +218,17 @@ void commitDelivery(HostSession& session) {
 OSErr hostAdvanceState() {
     HostSession* session = activeSession();
     if (session == nullptr) return hostParamErr;
-    RequestRecord request{session->currentSelector, session->record, noErr};
-    commitDelivery(*session);
-    request.result = deliverRequest(*session);
-    session->requests.push_back(request);
-    return request.result;
+    // An exception must not cross the plug-in's frames: a host that cannot
+    // get the memory for a request says so in the result.
+    try {
+        RequestRecord request{session->currentSelector, session->record, noErr};
+        commitDelivery(*session);
+        request.result = deliverRequest(*session);
+        session->requests.push_back(request);
+        return request.result;
+    } catch (const std::bad_alloc&) {
+        session->delivery = Delivery{};
+        clearDeliveredPointers(session->record);
+        return memFullErr;
+    }
 }

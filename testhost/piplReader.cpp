@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "testhost/systemText.h"
+
 namespace {
 
 constexpr OSType vendorCode = fourCharCode("8BIM");
@@ -449,10 +451,10 @@ bool readModuleResources(void* library, ModuleResources* resources) {
 }
 
 bool readModuleFile(const std::string& windowsPath, ModuleResources* resources) {
-    HMODULE module = LoadLibraryExA(windowsPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE module = LoadLibraryExW(wideTextOf(windowsPath).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (module == nullptr) {
         *resources = ModuleResources{};
-        resources->error = "cannot load " + windowsPath + " (error " + std::to_string(GetLastError()) + ")";
+        resources->error = "cannot load " + windowsPath + ": " + reasonOfSystemError(GetLastError());
         return false;
     }
     const bool ok = readModuleResources(module, resources);

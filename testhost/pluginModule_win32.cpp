@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "testhost/hostWindow.h"
+#include "testhost/systemText.h"
 
 std::string windowsPathOf(const std::string& path) {
     if (path.empty() || path[0] != '/') return path;
@@ -30,9 +31,9 @@ bool loadPluginModule(PluginModule* module, const std::string& path) {
     *module = PluginModule{};
     // A host is up, with its window, before it loads any plug-in.
     openHostWindow();
-    HMODULE library = LoadLibraryA(windowsPathOf(path).c_str());
+    HMODULE library = LoadLibraryW(wideTextOf(windowsPathOf(path)).c_str());
     if (library == nullptr) {
-        module->error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+        module->error = "cannot load " + path + ": " + reasonOfSystemError(GetLastError());
         return false;
     }
     module->library = library;

@@ -24,8 +24,11 @@ DescriptorKeyID keyOfText(const std::string& text) {
            (DescriptorKeyID(uint8_t(text[2])) << 8) | DescriptorKeyID(uint8_t(text[3]));
 }
 
+// A sign and decimal digits, nothing else: strtoll alone would stop at a
+// zero byte and take what came before it, or skip other white space.
 bool parseValue(const std::string& text, int32_t* value) {
-    if (text.empty()) return false;
+    const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos) return false;
     errno = 0;
     char* end = nullptr;
     const long long parsed = std::strtoll(text.c_str(), &end, 10);

@@ -38,15 +38,14 @@ bool parseRect(const std::string& text, Rect* rect) {
 
 struct RangedOption {
     const char* name;
-    long low;
-    long high;
+    ParameterRange range;
     int16_t ApplyOptions::*field;
 };
 
 const RangedOption rangedOptions[] = {
-    {"--amount", 1, 3, &ApplyOptions::amount},
-    {"--weight", 0, 100, &ApplyOptions::weight},
-    {"--threshold", 0, 255, &ApplyOptions::threshold},
+    {"--amount", amountRange, &ApplyOptions::amount},
+    {"--weight", weightRange, &ApplyOptions::weight},
+    {"--threshold", thresholdRange, &ApplyOptions::threshold},
 };
 
 }  // namespace
@@ -72,9 +71,9 @@ bool parseApplyOptions(const std::vector<std::string>& arguments, ApplyOptions* 
         for (const RangedOption& option : rangedOptions) {
             if (argument != option.name) continue;
             long parsed = 0;
-            if (!parseInteger(value, option.low, option.high, &parsed)) {
-                *error = argument + " takes a whole number from " + std::to_string(option.low) + " to " +
-                         std::to_string(option.high) + ", not \"" + value + "\"";
+            if (!parseInteger(value, option.range.low, option.range.high, &parsed)) {
+                *error = argument + " takes a whole number from " + std::to_string(option.range.low) + " to " +
+                         std::to_string(option.range.high) + ", not \"" + value + "\"";
                 return false;
             }
             options->*option.field = int16_t(parsed);

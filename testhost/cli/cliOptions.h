@@ -11,6 +11,15 @@
 
 #include "hostapi/pluginHost.h"
 
+// The values the plug-in's dialog offers; a replayed descriptor may hold others.
+struct ParameterRange {
+    int16_t low;
+    int16_t high;
+};
+constexpr ParameterRange amountRange{1, 3};
+constexpr ParameterRange weightRange{0, 100};
+constexpr ParameterRange thresholdRange{0, 255};
+
 struct ApplyOptions {
     int16_t amount = 1;
     int16_t weight = 0;

@@ -1,9 +1,8 @@
 #include "testhost/cli/scriptFiles.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "testhost/cli/fileAccess.h"
 #include "testhost/hostScripting.h"
 #include "testhost/scriptText.h"
 
@@ -15,16 +14,14 @@ bool prepareScriptFiles(const std::string& replayPath, const std::string& record
         withdrawDescriptor(session);
         return true;
     }
-    std::ifstream file(replayPath, std::ios::binary);
-    if (!file) {
-        *error = "cannot read " + replayPath;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!readWholeFile(replayPath, &bytes, &reason)) {
+        *error = replayPath + ": " + reason;
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
     std::vector<DescriptorItem> items;
-    std::string reason;
-    if (!parseScriptText(text.str(), &items, &reason)) {
+    if (!parseScriptText(std::string(bytes.begin(), bytes.end()), &items, &reason)) {
         *error = replayPath + ": " + reason;
         return false;
     }
@@ -35,24 +32,11 @@ bool prepareScriptFiles(const std::string& replayPath, const std::string& record
     return true;
 }
 
-bool saveRecordedScript(const std::string& recordPath, const HostSession& session, std::string* error) {
-    if (recordPath.empty()) return true;
+bool recordedScriptText(const HostSession& session, std::string* text, std::string* error) {
     std::vector<DescriptorItem> items;
     if (!recordedDescriptor(session, &items)) {
         *error = "the plug-in recorded no descriptor";
         return false;
     }
-    std::string text, reason;
-    if (!formatScriptText(items, &text, &reason)) {
-        *error = reason;
-        return false;
-    }
-    std::ofstream file(recordPath, std::ios::binary);
-    file << text;
-    file.close();
-    if (!file) {
-        *error = "cannot write " + recordPath;
-        return false;
-    }
-    return true;
+    return formatScriptText(items, text, error);
 }

@@ -11,5 +11,5 @@
 bool prepareScriptFiles(const std::string& replayPath, const std::string& recordPath, HostSession& session,
                         std::string* error);
 
-// Writes the descriptor recorded at finish, when a record file is named.
-bool saveRecordedScript(const std::string& recordPath, const HostSession& session, std::string* error);
+// The text of the descriptor recorded at finish, for the record file.
+bool recordedScriptText(const HostSession& session, std::string* text, std::string* error);

@@ -1,5 +1,8 @@
-// soblen-host: our command-line host for the plug-in.
+// soblen-host: our command-line host for the plug-in. The command line comes
+// in as UTF-16 and is held as UTF-8, so that file names in any script reach
+// their files whatever the system's code page.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -7,17 +10,19 @@
 #include "testhost/cli/cliOptions.h"
 #include "testhost/cli/infoCommand.h"
 #include "testhost/cli/modulePath.h"
+#include "testhost/systemText.h"
 
-int main(int argc, char** argv) {
-    if (argc >= 2 && std::string(argv[1]) == "info") return runInfoCommand({argv + 2, argv + argc});
-    if (argc < 2 || std::string(argv[1]) != "apply") {
+namespace {
+
+int runCommand(const std::vector<std::string>& words) {
+    if (words.size() >= 1 && words[0] == "info") return runInfoCommand({words.begin() + 1, words.end()});
+    if (words.empty() || words[0] != "apply") {
         std::fputs(usageText, stderr);
         return 2;
     }
-    const std::vector<std::string> arguments(argv + 2, argv + argc);
     ApplyOptions options;
     std::string error;
-    if (!parseApplyOptions(arguments, &options, &error)) {
+    if (!parseApplyOptions({words.begin() + 1, words.end()}, &options, &error)) {
         std::fprintf(stderr, "soblen-host: %s\n%s", error.c_str(), usageText);
         return 2;
     }
@@ -29,4 +34,18 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", summary.c_str());
     return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    useUtf8Console();
+    try {
+        std::vector<std::string> words;
+        for (int i = 1; i < argc; ++i) words.push_back(utf8TextOf(argv[i]));
+        return runCommand(words);
+    } catch (const std::bad_alloc&) {
+        std::fputs("soblen-host: out of memory; no file was written\n", stderr);
+        return 1;
+    }
 }

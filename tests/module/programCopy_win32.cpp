@@ -14,6 +14,16 @@ std::string freshFolder() {
     return folder;
 }
 
+// The copy and its folder go once the run is over: tests leave nothing in
+// the system's temporary folder.
+void removeCopy(const std::string& copy, const std::string& folder) {
+    for (int attempt = 0; attempt < 50 && !DeleteFileA(copy.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND;
+         ++attempt) {
+        Sleep(20);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string readAll(HANDLE pipe) {
@@ -29,15 +39,18 @@ std::string readAll(HANDLE pipe) {
 ProgramRun runProgramAs(const std::string& program, const std::string& exeName,
                         const std::vector<std::string>& arguments) {
     ProgramRun run;
-    const std::string copy = freshFolder() + "\\" + exeName;
+    const std::string folder = freshFolder();
+    const std::string copy = folder + "\\" + exeName;
     if (!CopyFileA(program.c_str(), copy.c_str(), FALSE)) {
         run.error = "cannot copy " + program + " to " + copy;
+        RemoveDirectoryA(folder.c_str());
         return run;
     }
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
         run.error = "cannot make a pipe";
+        removeCopy(copy, folder);
         return run;
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
@@ -56,6 +69,7 @@ ProgramRun runProgramAs(const std::string& program, const std::string& exeName,
     if (!run.started) {
         run.error = "cannot start " + copy;
         CloseHandle(readEnd);
+        removeCopy(copy, folder);
         return run;
     }
     run.output = readAll(readEnd);
@@ -64,5 +78,6 @@ ProgramRun runProgramAs(const std::string& program, const std::string& exeName,
     GetExitCodeProcess(process.hProcess, &run.exitCode);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
+    removeCopy(copy, folder);
     return run;
 }

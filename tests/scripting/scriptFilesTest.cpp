@@ -115,12 +115,35 @@ TEST_F(ScriptFiles, ReplayOverridesOnlyTheKeysItHolds) {
     EXPECT_EQ(items[2].value, 128);
 }
 
+// The module applies replayed values as they are; the summary says which
+// lie outside what the dialog offers, and only those.
+TEST_F(ScriptFiles, TheSummaryMarksValuesOutsideTheDialogsRanges) {
+    const struct {
+        const char* text;
+        const char* summary;
+    } cases[] = {
+        {"Amnt 5\nWigt 100\nThsh 300\n",
+         "Amount 5 (outside the dialog's 1..3), Weight 100, Threshold 300 (outside the dialog's 0..255)"},
+        {"Amnt 1\nWigt -4\nThsh 0\n", "Amount 1, Weight -4 (outside the dialog's 0..100), Threshold 0"},
+        {"Amnt 3\nWigt 0\nThsh 255\n", "Amount 3, Weight 0, Threshold 255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeText("script-range.txt", c.text);
+        ApplyOptions options = optionsFor("range");
+        options.replay = "script-range.txt";
+        std::string summary, error;
+        ASSERT_TRUE(apply(options, &summary, &error)) << error;
+        EXPECT_EQ(summary.substr(summary.find("Amount")), c.summary);
+    }
+}
+
 TEST_F(ScriptFiles, UnreadableReplayFilesAreReported) {
     writeText("script-bad.txt", "Amnt 2\nWeight 5\n");
     const struct {
         const char* path;
         const char* message;
-    } cases[] = {{"script-missing.txt", "cannot read script-missing.txt"},
+    } cases[] = {{"script-missing.txt", "script-missing.txt: no such file"},
                  {"script-bad.txt", "script-bad.txt: line 2"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

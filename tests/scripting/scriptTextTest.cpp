@@ -37,10 +37,13 @@ TEST(ScriptText, CommentsBlankLinesAndSpacingAreAllowed) {
 
 TEST(ScriptText, MalformedLinesAreRefusedWithTheirNumber) {
     const struct {
-        const char* text;
+        std::string text;
         const char* reason;
     } cases[] = {
         {"Amnt 3\nAmt 3\n", "line 2: the key"},
+        {std::string("Wigt 1\0 junk\n", 13), "line 1: the value"},
+        {"Amnt \v3\n", "line 1: the value"},
+        {"Amnt -\n", "line 1: the value"},
         {"Amount 3\n", "line 1: the key"},
         {"Amnt\n", "line 1: the value"},
         {"Amnt three\n", "line 1: the value"},
