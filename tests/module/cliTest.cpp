@@ -104,6 +104,10 @@ TEST(CommandLine, AcceptsOnlyWhatTheDialogCouldSet) {
         {{"--colour", "red", "in.png", "out.png"}, false, {}},
         {{"in.png", "out.png", "--amount"}, false, {}},
         {{"in.png"}, false, {}},
+        {{"in.png", ""}, false, {}},
+        {{"", "out.png"}, false, {}},
+        {{"--record", "", "in.png", "out.png"}, false, {}},
+        {{"--plugin", "", "in.png", "out.png"}, false, {}},
     };
     for (const OptionsCase& c : cases) {
         std::string joined;
