@@ -404,8 +404,8 @@ TEST(LargeImages, AreRefusedWithTheMemoryTheyNeed) {
     ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
     const bool wide = sizeof(void*) == 8;
     const Bytes file = wide ? hugePng(16, 6) : hugePng(8, 0);
-    // Every sample at 12 bytes (16-bit) or 8 (8-bit), and the file.
-    const uint64_t need = uint64_t(32767) * 32767 * (wide ? 4 * 12 : 8) + file.size();
+    // Every sample at 9 bytes (16-bit) or 7 (8-bit), and the file.
+    const uint64_t need = uint64_t(32767) * 32767 * (wide ? 4 * 9 : 7) + file.size();
     if (wide && memory.ullTotalPhys >= need) GTEST_SKIP() << "this computer could hold the image";
     const std::wstring folder = caseFolder(L"large");
     putFile(folder / L"huge.png", file);
