@@ -1,9 +1,9 @@
 // soblen-host apply's option parser on any command line: the input's bytes
 // split at zero bytes into arguments. An accepted line must hold values the
 // dialog could set, a rectangle with top < bottom and left < right inside
-// 0..32767, and exactly the two file arguments as input and output; written
-// out again as a plain command line it must parse to the same options. A
-// refused line must say why.
+// 0..32767, and the two file arguments, neither empty, as input and output;
+// written out again as a plain command line it must parse to the same
+// options. A refused line must say why.
 #include <string>
 #include <vector>
 
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& argument : arguments) {
         if (argument == options.input || argument == options.output) ++files;
     }
-    check(files >= 2);
+    check(files >= 2 && !options.input.empty() && !options.output.empty());
 
     ApplyOptions again;
     check(parseApplyOptions(canonicalArguments(options), &again, &error));

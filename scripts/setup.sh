@@ -5,9 +5,9 @@ set -e
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev libfuzzer-14-dev
   googletest libgtest-dev libbenchmark-dev valgrind
+  zlib1g-dev libz-mingw-w64-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine32 wine64 xvfb xauth
-  zlib1g-dev libz-mingw-w64-dev
   imagemagick libstb-dev fonts-ipafont-gothic libopencv-dev locales zip unzip
 )
 sudo=""

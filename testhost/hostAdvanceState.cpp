@@ -38,8 +38,9 @@ uint8_t* bufferStart(GuardedBuffer& buffer) { return buffer.bytes.data() + guard
 void allocateGuarded(GuardedBuffer& buffer, int32_t rowBytes, int32_t rows) {
     buffer.rowBytes = rowBytes;
     buffer.size = size_t(rowBytes) * size_t(rows);
-    buffer.bytes.assign(buffer.size + 2 * guardBytes, guardValue);
-    std::fill(buffer.bytes.begin() + guardBytes, buffer.bytes.end() - guardBytes, 0);
+    buffer.bytes.assign(buffer.size + 2 * guardBytes, 0);
+    std::fill(buffer.bytes.begin(), buffer.bytes.begin() + guardBytes, guardValue);
+    std::fill(buffer.bytes.end() - guardBytes, buffer.bytes.end(), guardValue);
 }
 
 void putSample(uint8_t* at, int32_t bytesPerSample, uint16_t value) {
@@ -57,6 +58,16 @@ uint16_t getSample(const uint8_t* at, int32_t bytesPerSample) {
     return value;
 }
 
+// The columns c of a rect starting at left with left + c inside 0..width: [first, end).
+struct ColumnSpan {
+    int32_t first, end;
+};
+
+ColumnSpan insideColumns(int32_t left, int32_t columns, int32_t width) {
+    const int32_t first = std::clamp(-left, 0, columns);
+    return {first, std::max(first, std::clamp(width - left, 0, columns))};
+}
+
 // Copies planes lo..hi of rect from the image into a new buffer.
 void fillBuffer(GuardedBuffer& buffer, const HostImage& image, const Rect& rect, int32_t lo, int32_t hi,
                 int16_t padding, int32_t extraRowBytes) {
@@ -66,25 +77,33 @@ void fillBuffer(GuardedBuffer& buffer, const HostImage& image, const Rect& rect,
     const int32_t bps = image.bytesPerSample;
     allocateGuarded(buffer, columns * planeCount * bps + extraRowBytes, rows);
     uint8_t* start = bufferStart(buffer);
+    const size_t pixelBytes = size_t(planeCount) * size_t(bps);
+    auto padPixel = [&](uint8_t* at, int32_t row, int32_t column) {
+        for (int32_t p = lo; p <= hi; ++p, at += bps) putSample(at, bps, sampleOrPadding(image, row, column, p, padding));
+    };
     for (int32_t r = 0; r < rows; ++r) {
         uint8_t* at = start + size_t(r) * size_t(buffer.rowBytes);
         const int32_t row = rect.top + r;
-        for (int32_t c = 0; c < columns; ++c) {
-            const int32_t column = rect.left + c;
-            if (insideImage(image, row, column)) {
-                // Inside the image, as almost every pixel is: no padding to decide.
-                const uint16_t* pixel = &image.samples[sampleIndex(image, row, column, 0)];
-                if (bps == 1) {
-                    for (int32_t p = lo; p <= hi; ++p) *at++ = uint8_t(pixel[p]);
-                } else {
-                    std::memcpy(at, pixel + lo, size_t(planeCount) * 2);
-                    at += size_t(planeCount) * 2;
-                }
-                continue;
+        const ColumnSpan inside = row >= 0 && row < image.rows ? insideColumns(rect.left, columns, image.columns)
+                                                               : ColumnSpan{0, 0};
+        for (int32_t c = 0; c < inside.first; ++c) padPixel(at + size_t(c) * pixelBytes, row, rect.left + c);
+        for (int32_t c = inside.end; c < columns; ++c) padPixel(at + size_t(c) * pixelBytes, row, rect.left + c);
+        if (inside.first == inside.end) continue;
+        // Inside the image, as almost every pixel is: a run of samples.
+        const uint16_t* pixel = &image.samples[sampleIndex(image, row, rect.left + inside.first, 0)];
+        uint8_t* to = at + size_t(inside.first) * pixelBytes;
+        const size_t pixels = size_t(inside.end - inside.first);
+        if (planeCount == image.planes) {
+            const size_t count = pixels * size_t(planeCount);
+            if (bps == 1) {
+                for (size_t i = 0; i < count; ++i) to[i] = uint8_t(pixel[i]);
+            } else {
+                std::memcpy(to, pixel, count * 2);
             }
-            for (int32_t p = lo; p <= hi; ++p, at += bps) {
-                putSample(at, bps, sampleOrPadding(image, row, column, p, padding));
-            }
+            continue;
+        }
+        for (size_t i = 0; i < pixels; ++i, pixel += image.planes, to += pixelBytes) {
+            for (int32_t p = lo; p <= hi; ++p) putSample(to + size_t(p - lo) * size_t(bps), bps, pixel[p]);
         }
     }
 }
@@ -121,14 +140,27 @@ void takeBackOutput(HostSession& session) {
     const int32_t bps = output.bytesPerSample;
     const uint8_t* start = bufferStart(d.out);
     const int32_t planeCount = d.outHiPlane - d.outLoPlane + 1;
+    const size_t pixelBytes = size_t(planeCount) * size_t(bps);
+    const int32_t columns = d.outRect.right - d.outRect.left;
     for (int32_t r = 0; r < d.outRect.bottom - d.outRect.top; ++r) {
-        const uint8_t* at = start + size_t(r) * size_t(d.out.rowBytes);
-        for (int32_t c = 0; c < d.outRect.right - d.outRect.left; ++c, at += size_t(planeCount) * size_t(bps)) {
-            const int32_t row = d.outRect.top + r;
-            const int32_t column = d.outRect.left + c;
-            if (!insideImage(output, row, column)) continue;
-            uint16_t* pixel = &output.samples[sampleIndex(output, row, column, d.outLoPlane)];
-            for (int32_t p = 0; p < planeCount; ++p) pixel[p] = getSample(at + size_t(p) * size_t(bps), bps);
+        const int32_t row = d.outRect.top + r;
+        if (row < 0 || row >= output.rows) continue;
+        const ColumnSpan inside = insideColumns(d.outRect.left, columns, output.columns);
+        if (inside.first == inside.end) continue;
+        const uint8_t* at = start + size_t(r) * size_t(d.out.rowBytes) + size_t(inside.first) * pixelBytes;
+        uint16_t* pixel = &output.samples[sampleIndex(output, row, d.outRect.left + inside.first, 0)];
+        const size_t pixels = size_t(inside.end - inside.first);
+        if (planeCount == output.planes) {
+            const size_t count = pixels * size_t(planeCount);
+            if (bps == 1) {
+                for (size_t i = 0; i < count; ++i) pixel[i] = at[i];
+            } else {
+                std::memcpy(pixel, at, count * 2);
+            }
+            continue;
+        }
+        for (size_t i = 0; i < pixels; ++i, pixel += output.planes, at += pixelBytes) {
+            for (int32_t p = 0; p < planeCount; ++p) pixel[d.outLoPlane + p] = getSample(at + size_t(p) * size_t(bps), bps);
         }
     }
 }

@@ -2,13 +2,15 @@
 """Runs a command once and prints its wall time in seconds and the peak
 resident memory in MB of the process that does the work.
 
-  measure.py [--process TAG] -- COMMAND...
+  measure.py [--process TOKEN] -- COMMAND...
 
 Without --process the peak is that of COMMAND and its waited-for children
 (getrusage). Under Wine the program runs in a process of its own that the
-launcher does not wait for; --process TAG follows the process whose first
-argument ends in TAG, reading its high-water mark (VmHWM) every few
-milliseconds until it ends, so growth in its last moments may be missed.
+launcher does not wait for; --process TOKEN follows the Windows process
+(its first argument names an .exe) whose command line holds TOKEN, which
+should be a path no other run uses, reading its high-water mark (VmHWM)
+every few milliseconds until it ends, so growth in its last moments may be
+missed.
 """
 import os
 import resource
@@ -53,7 +55,7 @@ def main():
                 for name in os.listdir("/proc"):
                     if name.isdigit() and name not in known:
                         argv = command_line(name)
-                        if argv and argv[0].endswith(tag):
+                        if argv and b".exe" in argv[0] and any(tag in a for a in argv):
                             worker = name
                             break
             if worker is not None:

@@ -20,11 +20,10 @@ namespace {
 constexpr int32_t largestSide = 32767;
 
 // What a run holds at its peak for each sample of the image, with the
-// file's bytes on top: the document and the run's output (16 bits each),
-// the buffers handed to the plug-in and the copy of its input that shows
-// whether it wrote there. Measured on 4000 x 3000 RGB images, the program
-// itself included: 8.4 bytes a sample at 8 bits, 12.3 at 16 bits.
-uint64_t workingBytesPerSample(int32_t bitDepth) { return bitDepth == 16 ? 12 : 8; }
+// file's bytes on top: the document and the run's output (16 bits each) and
+// the buffers handed to the plug-in. Measured on 4000 x 3000 RGB images, the
+// program itself included: 6.6 bytes a sample at 8 bits, 8.5 at 16 bits.
+uint64_t workingBytesPerSample(int32_t bitDepth) { return bitDepth == 16 ? 9 : 7; }
 
 const char* modeName(int16_t mode) {
     switch (mode) {

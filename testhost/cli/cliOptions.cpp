@@ -67,6 +67,10 @@ bool parseApplyOptions(const std::vector<std::string>& arguments, ApplyOptions* 
             return false;
         }
         const std::string& value = arguments[++i];
+        if (value.empty()) {
+            *error = argument + " needs a value, not an empty one";
+            return false;
+        }
         bool known = false;
         for (const RangedOption& option : rangedOptions) {
             if (argument != option.name) continue;
@@ -104,6 +108,10 @@ bool parseApplyOptions(const std::vector<std::string>& arguments, ApplyOptions* 
     }
     if (files.size() != 2) {
         *error = "apply needs an input and an output file";
+        return false;
+    }
+    if (files[0].empty() || files[1].empty()) {
+        *error = std::string("the ") + (files[0].empty() ? "input" : "output") + " file's name is empty";
         return false;
     }
     options->input = files[0];

@@ -89,6 +89,13 @@ std::wstring fullName(const std::wstring& path) {
     return full.empty() ? path : full;
 }
 
+// A staged file is marked for deletion while it is written, so that the
+// system removes it if the program is ended before it is finished.
+bool markForDeletion(HANDLE file, bool deleted) {
+    FILE_DISPOSITION_INFO disposition{BOOLEAN(deleted)};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
 }  // namespace
 
 bool fileExists(const std::string& path) {
@@ -157,7 +164,8 @@ bool openStagedFile(const std::string& path, StagedFile* staged, std::string* re
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
         stagedName = besideName(destination, L".tmp");
-        file = CreateFileW(stagedName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = CreateFileW(stagedName.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (file == INVALID_HANDLE_VALUE) {
@@ -166,6 +174,9 @@ bool openStagedFile(const std::string& path, StagedFile* staged, std::string* re
     }
     staged->stagedPath = utf8TextOf(stagedName);
     staged->handle = file;
+    // Where the file system cannot mark it, a file left by a program that was
+    // ended still has a name that says what it was.
+    markForDeletion(file, true);
     return true;
 }
 
@@ -178,7 +189,7 @@ bool writeStagedFile(StagedFile* staged, const uint8_t* bytes, size_t size, std:
 
 bool finishStagedFile(StagedFile* staged, std::string* reason) {
     HANDLE file = static_cast<HANDLE>(staged->handle);
-    bool finished = FlushFileBuffers(file) != 0;
+    bool finished = FlushFileBuffers(file) != 0 && markForDeletion(file, false);
     if (!finished) *reason = lastReason();
     staged->handle = nullptr;
     if (!CloseHandle(file) && finished) {

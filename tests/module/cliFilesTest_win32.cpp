@@ -16,6 +16,7 @@
 #include "testhost/cli/pngFiles.h"
 #include "testhost/pluginModule.h"
 #include "testhost/systemText.h"
+#include "tests/module/noisePng.h"
 
 namespace {
 
@@ -98,21 +99,10 @@ std::string namesOf(const Snapshot& files) {
     return names;
 }
 
-Bytes noisePng(int32_t rows, int32_t columns, int32_t channels, int32_t bitDepth, uint32_t seed) {
-    PngImage png;
-    png.rows = rows;
-    png.columns = columns;
-    png.channels = channels;
-    png.bitDepth = bitDepth;
-    uint32_t state = seed;
-    png.samples.resize(size_t(rows) * columns * channels);
-    for (uint16_t& s : png.samples) {
-        state = state * 1664525u + 1013904223u;
-        s = uint16_t(bitDepth == 16 ? state >> 16 : state >> 24);
-    }
+Bytes noisePngFile(int32_t rows, int32_t columns, int32_t channels, int32_t bitDepth, uint32_t seed) {
     Bytes bytes;
     std::string reason;
-    EXPECT_TRUE(encodePng(png, &bytes, &reason)) << reason;
+    EXPECT_TRUE(encodePng(noisePng(rows, columns, channels, bitDepth, seed), &bytes, &reason)) << reason;
     return bytes;
 }
 
@@ -168,7 +158,7 @@ struct FailureCase {
 
 void nothingMore(const std::wstring&) {}
 void aFolder(const std::wstring& folder) { CreateDirectoryW((folder / L"adir").c_str(), nullptr); }
-void anOutput(const std::wstring& folder) { putFile(folder / L"out.png", noisePng(3, 4, 3, 8, 5)); }
+void anOutput(const std::wstring& folder) { putFile(folder / L"out.png", noisePngFile(3, 4, 3, 8, 5)); }
 void aReadOnlyOutput(const std::wstring& folder) {
     anOutput(folder);
     SetFileAttributesW((folder / L"out.png").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -204,7 +194,7 @@ TEST(FileFailures, NameTheFileAndTheReasonAndChangeNothing) {
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring folder = caseFolder(L"failures");
-        putFile(folder / L"in.png", noisePng(20, 30, 1, 8, 1));
+        putFile(folder / L"in.png", noisePngFile(20, 30, 1, 8, 1));
         c.prepare(folder);
         const Snapshot before = snapshot(folder);
         const HostRun run = runApply(folder, c.arguments);
@@ -226,7 +216,7 @@ TEST(FileFailures, FilesInUseAreNamedAndLeftAlone) {
     for (const wchar_t* held : {L"in.png", L"out.png"}) {
         SCOPED_TRACE(utf8TextOf(held));
         const std::wstring folder = caseFolder(L"in-use");
-        putFile(folder / L"in.png", noisePng(20, 30, 1, 8, 1));
+        putFile(folder / L"in.png", noisePngFile(20, 30, 1, 8, 1));
         anOutput(folder);
         const Snapshot before = snapshot(folder);
         HANDLE file = CreateFileW((folder / held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -249,8 +239,8 @@ TEST(FileFailures, FilesInUseAreNamedAndLeftAlone) {
 TEST(WideNames, ReachTheirOwnFilesUnderAnyLocale) {
     const std::wstring names[] = {L"cāt.png", L"çàfé-Ñ.png", L"猫の画像.png", L"Ελλάδα-мир-日本-ā.png"};
     const std::wstring folder = caseFolder(L"wide-names");
-    const Bytes input = noisePng(20, 30, 3, 8, 2);
-    const Bytes other = noisePng(20, 30, 3, 8, 3);
+    const Bytes input = noisePngFile(20, 30, 3, 8, 2);
+    const Bytes other = noisePngFile(20, 30, 3, 8, 3);
     putFile(folder / L"in.png", input);
     putFile(folder / L"cat.png", other);
     putFile(folder / L"cafe-N.png", other);
@@ -323,12 +313,12 @@ TEST_P(FullDisk, LeavesTheOutputAsItWas) {
     const FullDiskCase& c = GetParam();
     emptyFolder(disk);
     const std::wstring outside = caseFolder(L"full-disk");
-    const Bytes input = noisePng(60, 80, 1, c.bitDepth, 4);
+    const Bytes input = noisePngFile(60, 80, 1, c.bitDepth, 4);
     const std::wstring inputPath = c.output == Output::input ? disk / L"in.png" : outside / L"in.png";
     putFile(inputPath, input);
     const std::wstring outputName = c.output == Output::input ? L"in.png" : L"out.png";
     const std::wstring outputPath = disk / outputName;
-    if (c.output == Output::present) putFile(outputPath, noisePng(10, 10, 1, c.bitDepth, 6));
+    if (c.output == Output::present) putFile(outputPath, noisePngFile(10, 10, 1, c.bitDepth, 6));
     // Room for less than the result, which holds noise and barely compresses.
     fillDisk(disk, input.size() / 4);
     const Snapshot before = snapshot(disk);
@@ -362,11 +352,11 @@ TEST(FullDiskRecord, NeitherFileIsReplaced) {
     if (disk.empty()) GTEST_SKIP() << "no small filesystem";
     emptyFolder(disk);
     const std::wstring outside = caseFolder(L"full-disk-record");
-    putFile(outside / L"in.png", noisePng(60, 80, 1, 8, 4));
+    putFile(outside / L"in.png", noisePngFile(60, 80, 1, 8, 4));
     const HostRun reference = runApply(outside, {L"in.png", L"reference.png"});
     ASSERT_EQ(reference.exitCode, 0u) << reference.output;
     const uint64_t resultSize = fileBytes(outside / L"reference.png").size();
-    putFile(disk / L"out.png", noisePng(10, 10, 1, 8, 6));
+    putFile(disk / L"out.png", noisePngFile(10, 10, 1, 8, 6));
     putFile(disk / L"r.txt", Bytes{'#', '\n'});
     // Whole blocks for the staged image, none for the staged record.
     const uint64_t block = 4096;
@@ -414,8 +404,8 @@ TEST(LargeImages, AreRefusedWithTheMemoryTheyNeed) {
     ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
     const bool wide = sizeof(void*) == 8;
     const Bytes file = wide ? hugePng(16, 6) : hugePng(8, 0);
-    // Every sample at 12 bytes (16-bit) or 8 (8-bit), and the file.
-    const uint64_t need = uint64_t(32767) * 32767 * (wide ? 4 * 12 : 8) + file.size();
+    // Every sample at 9 bytes (16-bit) or 7 (8-bit), and the file.
+    const uint64_t need = uint64_t(32767) * 32767 * (wide ? 4 * 9 : 7) + file.size();
     if (wide && memory.ullTotalPhys >= need) GTEST_SKIP() << "this computer could hold the image";
     const std::wstring folder = caseFolder(L"large");
     putFile(folder / L"huge.png", file);

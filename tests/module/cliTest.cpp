@@ -9,6 +9,7 @@
 #include "testhost/cli/pngDocument.h"
 #include "testhost/cli/pngFiles.h"
 #include "tests/module/moduleFixture.h"
+#include "tests/module/noisePng.h"
 #include "tests/module/referenceFilter.h"
 
 namespace {
@@ -34,21 +35,6 @@ TEST(PngCrc, MatchesTheStandardCheckValues) {
     EXPECT_EQ(pngCrc(digits, sizeof digits), 0xCBF43926u);
     const uint8_t iend[] = {'I', 'E', 'N', 'D'};
     EXPECT_EQ(pngCrc(iend, sizeof iend), 0xAE426082u);
-}
-
-PngImage noisePng(int32_t rows, int32_t columns, int32_t channels, int32_t bitDepth, uint32_t seed) {
-    PngImage png;
-    png.rows = rows;
-    png.columns = columns;
-    png.channels = channels;
-    png.bitDepth = bitDepth;
-    uint32_t state = seed;
-    png.samples.resize(size_t(rows) * columns * channels);
-    for (uint16_t& s : png.samples) {
-        state = state * 1664525u + 1013904223u;
-        s = uint16_t(bitDepth == 16 ? state >> 16 : state >> 24);
-    }
-    return png;
 }
 
 class PngRoundTrip : public testing::TestWithParam<std::tuple<int32_t, int32_t>> {};
@@ -104,6 +90,10 @@ TEST(CommandLine, AcceptsOnlyWhatTheDialogCouldSet) {
         {{"--colour", "red", "in.png", "out.png"}, false, {}},
         {{"in.png", "out.png", "--amount"}, false, {}},
         {{"in.png"}, false, {}},
+        {{"in.png", ""}, false, {}},
+        {{"", "out.png"}, false, {}},
+        {{"--record", "", "in.png", "out.png"}, false, {}},
+        {{"--plugin", "", "in.png", "out.png"}, false, {}},
     };
     for (const OptionsCase& c : cases) {
         std::string joined;
