@@ -9,6 +9,13 @@
 // classes, which throw and need its exception and string support.
 namespace {
 
+struct StripeRun;
+
+struct Worker {
+    StripeRun* run;
+    int32_t thread;
+};
+
 struct StripeRun {
     const StripeWork* work;
     pthread_mutex_t lock;
@@ -19,11 +26,12 @@ struct StripeRun {
     int32_t doneBeforeGate;
     bool gateOpen;
     bool stopping;
-};
-
-struct Worker {
-    StripeRun* run;
-    int32_t thread;
+    // Threads 1 .. started, and how many are wanted; changed by the calling
+    // thread only.
+    int32_t started;
+    int32_t wanted;
+    pthread_t threads[maxPassThreads];
+    Worker workers[maxPassThreads];
 };
 
 bool claimable(const StripeRun& run) {
@@ -35,6 +43,23 @@ void noteFinished(StripeRun& run, int32_t stripe) {
     ++run.finished;
     if (stripe < run.work->gatedStripe) ++run.doneBeforeGate;
     pthread_cond_broadcast(&run.changed);
+}
+
+void* runWorker(void* argument);
+
+// The calling thread starts the others, one after another, each only while
+// more stripes are left than threads to take them: starting a thread can
+// cost more than the stripes it would run.
+void startThreads(StripeRun& run) {
+    for (int32_t t = 1; t <= run.wanted; ++t) {
+        pthread_mutex_lock(&run.lock);
+        const bool worthIt = !run.stopping && run.work->stripeCount - run.nextStripe > run.started;
+        pthread_mutex_unlock(&run.lock);
+        if (!worthIt) return;
+        run.workers[t] = Worker{&run, t};
+        if (pthread_create(&run.threads[t], nullptr, runWorker, &run.workers[t]) != 0) return;
+        run.started = t;
+    }
 }
 
 void* runWorker(void* argument) {
@@ -111,18 +136,12 @@ PassThreading machineThreading(int32_t processors) {
 
 bool runStripes(const StripeWork& work, int32_t threadCount) {
     if (!work.carryOn(work.context, 0)) return false;
-    StripeRun run{&work, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, 0, 0, false, false};
-    pthread_t threads[maxPassThreads - 1];
-    Worker workers[maxPassThreads - 1];
-    const int32_t wanted = std::min({threadCount, maxPassThreads, std::max(work.stripeCount, 1)}) - 1;
-    int32_t started = 0;
+    StripeRun run{&work, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, 0, 0, false, false, 0, 0, {}, {}};
+    run.wanted = std::min({threadCount, maxPassThreads, std::max(work.stripeCount, 1)}) - 1;
     // A thread that cannot be had leaves its share to the others.
-    for (; started < wanted; ++started) {
-        workers[started] = Worker{&run, started + 1};
-        if (pthread_create(&threads[started], nullptr, runWorker, &workers[started]) != 0) break;
-    }
+    startThreads(run);
     const bool carried = runCaller(run);
-    for (int32_t t = 0; t < started; ++t) pthread_join(threads[t], nullptr);
+    for (int32_t t = 1; t <= run.started; ++t) pthread_join(run.threads[t], nullptr);
     pthread_cond_destroy(&run.changed);
     pthread_mutex_destroy(&run.lock);
     return carried;

@@ -1,6 +1,7 @@
 // Stripes of work run on threads made for one call: the calling thread is
-// thread 0, the others are started here and joined before runStripes
-// returns, so no thread outlives the call. Only the calling thread runs
+// thread 0, the others are started here, only while enough stripes are left
+// for them, and joined before runStripes returns, so no thread outlives the
+// call. Only the calling thread runs
 // carryOn, between its stripes and while it waits for the others; the
 // other threads run stripes and nothing else.
 #pragma once
