@@ -9,6 +9,9 @@ if(WIN32)
   # Self-contained binaries: the GCC, C++ and thread runtimes are linked in,
   # so only system DLLs are imported.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # Every function and object in a section of its own, so that the module's
+  # link can leave out what it never reaches.
+  add_compile_options(-ffunction-sections -fdata-sections)
 endif()
 
 if(SOBLEN_SANITIZE)

@@ -7,10 +7,12 @@
 bool handleSuiteUsable(const HandleProcs* procs) {
     if (procs == nullptr) return false;
     if (procs->handleProcsVersion != 1) return false;
-    // Seven procedures or more include lockProc and unlockProc.
     if (uint16_t(procs->numHandleProcs) < 7) return false;
+    // A count of seven promises lockProc and unlockProc, but a host that
+    // leaves them null would be called through a null pointer at the first
+    // lock: such a suite is not used.
     return procs->newProc != nullptr && procs->disposeProc != nullptr && procs->getSizeProc != nullptr &&
-           procs->setSizeProc != nullptr;
+           procs->setSizeProc != nullptr && procs->lockProc != nullptr && procs->unlockProc != nullptr;
 }
 
 Handle hostNewHandle(const HandleProcs* procs, int32_t size) {

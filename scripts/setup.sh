@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev valgrind
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine32 wine64 xvfb xauth
-  imagemagick libstb-dev fonts-ipafont-gothic libopencv-dev locales
+  imagemagick libstb-dev fonts-ipafont-gothic libopencv-dev locales zip unzip
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

@@ -120,6 +120,7 @@ bool readPeSummary(const std::vector<uint8_t>& file, PeSummary* summary, std::st
     const size_t coff = pe + 4;
     summary->machine = uint16_t(r.read(coff, 2));
     const uint32_t sectionCount = r.read(coff + 2, 2);
+    summary->symbolCount = r.read(coff + 12, 4);
     const uint32_t optionalSize = r.read(coff + 16, 2);
     summary->isDll = (r.read(coff + 18, 2) & imageFileDll) != 0;
     const size_t optional = coff + 20;
@@ -138,6 +139,10 @@ bool readPeSummary(const std::vector<uint8_t>& file, PeSummary* summary, std::st
     for (uint32_t i = 0; i < sectionCount; ++i) {
         const size_t at = sectionTable + i * sectionHeaderSize;
         r.sections.push_back(Section{r.read(at + 12, 4), r.read(at + 8, 4), r.read(at + 20, 4), r.read(at + 16, 4)});
+        if (r.ok) {
+            const char* name = reinterpret_cast<const char*>(file.data() + at);
+            summary->sectionNames.emplace_back(name, strnlen(name, 8));
+        }
     }
     if (exportRva != 0) {
         const size_t exports = r.offsetOfRva(exportRva);

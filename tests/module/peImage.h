@@ -21,6 +21,10 @@ struct PeSummary {
     std::vector<std::string> exportedNames;
     std::vector<std::string> importedModules;
     std::vector<PeResource> resources;
+    // Names as the section table spells them: "/N" for a long name kept in
+    // the symbol table's strings.
+    std::vector<std::string> sectionNames;
+    uint32_t symbolCount = 0;
 };
 
 // False with a reason when the bytes are not a well-formed PE32 or PE32+ file.

@@ -62,4 +62,20 @@ TEST(ReleaseModules, DifferOnlyInTheEntryPointPropertyKey) {
     }
 }
 
+// What a person installs is the code and the resources: no symbol table,
+// no debug sections (nor the long section names that only they bring).
+TEST(ReleaseModules, CarryNoSymbolsNorDebugSections) {
+    for (const char* path : {SOBLEN_MODULE_32, SOBLEN_MODULE_64}) {
+        SCOPED_TRACE(path);
+        PeSummary summary;
+        if (!readModule(path, &summary)) GTEST_SKIP() << "build both modules first (the win32 and win64 presets)";
+        EXPECT_EQ(summary.symbolCount, 0u);
+        ASSERT_FALSE(summary.sectionNames.empty());
+        for (const std::string& name : summary.sectionNames) {
+            EXPECT_NE(name.rfind(".debug", 0), 0u) << name;
+            EXPECT_NE(name.rfind('/', 0), 0u) << name;
+        }
+    }
+}
+
 }  // namespace

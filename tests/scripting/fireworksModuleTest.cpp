@@ -127,14 +127,20 @@ TEST_F(Fireworks, ScriptingWorksWithTheRecordInAMovingHandle) {
 TEST_F(Fireworks, UnusableSuiteKeepsTheRecordInAPluginHandleThatNeverMoves) {
     const struct {
         const char* name;
-        bool offerSuite;
-    } cases[] = {{"suite of version 2", true}, {"no suite", false}};
+        void (*spoil)(HandleProcs*);
+    } cases[] = {
+        {"suite of version 2", [](HandleProcs* p) { p->handleProcsVersion = 2; }},
+        // Seven procedures counted, yet the ones the record needs are missing.
+        {"no lockProc", [](HandleProcs* p) { p->lockProc = nullptr; }},
+        {"no unlockProc", [](HandleProcs* p) { p->unlockProc = nullptr; }},
+        {"no suite", nullptr},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        if (c.offerSuite) {
+        if (c.spoil != nullptr) {
             session.suites.handleProcs = hostHandleProcs();
-            session.suites.handleProcs->handleProcsVersion = 2;
+            c.spoil(session.suites.handleProcs);
         }
         ASSERT_EQ(runFilter(session, true), noErr);
         EXPECT_TRUE(askedForWholeImage());

@@ -35,6 +35,8 @@ TEST_F(HandleServices, SuiteIsUsedOnlyWhenItPassesEveryTest) {
         {"no disposeProc", [](HandleProcs& p) { p.disposeProc = nullptr; }, false},
         {"no getSizeProc", [](HandleProcs& p) { p.getSizeProc = nullptr; }, false},
         {"no setSizeProc", [](HandleProcs& p) { p.setSizeProc = nullptr; }, false},
+        {"no lockProc", [](HandleProcs& p) { p.lockProc = nullptr; }, false},
+        {"no unlockProc", [](HandleProcs& p) { p.unlockProc = nullptr; }, false},
     };
     for (const UsabilityCase& c : cases) {
         SCOPED_TRACE(c.name);
