@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 
 namespace {
@@ -26,9 +26,10 @@ int clampInto(int value, int minimum, int maximum) { return std::min(std::max(va
 // Setting the text makes the edit field send EN_CHANGE to the dialog at once.
 int showNumber(HWND dialog, int edit, int value) {
     char text[16];
-    const int length = std::snprintf(text, sizeof text, "%d", value);
+    char* const end = std::to_chars(text, text + sizeof text - 1, value).ptr;
+    *end = '\0';
     SetWindowTextA(GetDlgItem(dialog, edit), text);
-    return length;
+    return int(end - text);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "ui/parametersDialog.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "entry/moduleInstance.h"
 #include "filter/previewState.h"
@@ -123,7 +123,9 @@ BOOL onZoom(HWND dialog, int32_t step) {
     if (level == dialogGlobals->zoomLevel) return TRUE;
     dialogGlobals->zoomLevel = level;
     char label[16];
-    std::snprintf(label, sizeof label, "%d%%", int(zoomPercent(dialogGlobals)));
+    char* const end = std::to_chars(label, label + sizeof label - 2, zoomPercent(dialogGlobals)).ptr;
+    end[0] = '%';
+    end[1] = '\0';
     SendDlgItemMessageA(dialog, idZoomLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(label));
     if (previewState == previewBusy) {
         previewState = previewRezoom;
