@@ -50,12 +50,12 @@ constexpr int32_t rankWindowRows = 7;
 // One plane of the area, read from pixels (the host's, or a plane of its
 // own) and written to a plane of its own: uint8_t or uint16_t samples by
 // bytesPerSample, width × height, row after row. Or, with interleaved above
-// 1 (0 counts as 1), that many planes at once, every sample of pixels that hold exactly
-// those (pixelBytes = interleaved × bytesPerSample, plane 0), written in the
-// pixels' order: width × interleaved samples per row; the network method
-// only (rankInterleaves). Nothing outside the planes' samples is read or
-// written. Rows may be filtered in stripes, each on its own job and work
-// memory, since the output is never read.
+// 1 (0 counts as 1), that many planes at once, every sample of pixels that
+// hold exactly those (pixelBytes = interleaved × bytesPerSample, plane 0),
+// written in the pixels' order: width × interleaved samples per row; the
+// network method only (rankInterleaves). Nothing outside the planes'
+// samples is read or written. Rows may be filtered in stripes, each on its
+// own job and work memory, since the output is never read.
 struct RankPlaneJob {
     int32_t bytesPerSample;
     // The area's first pixel, the bytes from one area row to the next and

@@ -447,7 +447,8 @@ void runFilterPass(Globals* globals) {
         obtained = pass.blocks[p] != nullptr;
         if (obtained) {
             const uintptr_t address = reinterpret_cast<uintptr_t>(pass.blocks[p]);
-            pass.planes[p] = static_cast<uint8_t*>(pass.blocks[p]) + (vectorBytes - address % vectorBytes) % vectorBytes;
+            pass.planes[p] =
+                static_cast<uint8_t*>(pass.blocks[p]) + (vectorBytes - address % vectorBytes) % vectorBytes;
         }
     }
     for (int32_t t = 0; t < threads && obtained; ++t) {

@@ -181,7 +181,8 @@ int32_t streamSamples(const Sample* samples, uint8_t* pixels, int32_t count) {
     // 16-bit samples at an odd address never align.
     if (address % sizeof(Sample) != 0) return 0;
     int32_t x = std::min(int32_t((16 - address % 16) % 16 / sizeof(Sample)), count);
-    for (int32_t h = 0; h < x; ++h) writeSample(pixels + int64_t(h) * int64_t(sizeof(Sample)), storedSample(samples[h]));
+    for (int32_t h = 0; h < x; ++h)
+        writeSample(pixels + int64_t(h) * int64_t(sizeof(Sample)), storedSample(samples[h]));
     for (; x + lanes <= count; x += lanes) {
         _mm_stream_si128(reinterpret_cast<__m128i*>(pixels + int64_t(x) * int64_t(sizeof(Sample))),
                          Shuffles<Sample>::stored(loadVector(samples + x)));

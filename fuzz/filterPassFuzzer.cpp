@@ -238,7 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t y = area.top; y < area.bottom; ++y) {
         for (int32_t x = area.left; x < area.right; ++x) {
             for (int32_t p = 0; p < filtered; ++p) {
-                for (int32_t b = 0; b < sampleSize; ++b) writable[output.offset(y, x, p, columnBytes, sampleSize) + size_t(b)] = true;
+                for (int32_t b = 0; b < sampleSize; ++b)
+                    writable[output.offset(y, x, p, columnBytes, sampleSize) + size_t(b)] = true;
             }
         }
     }

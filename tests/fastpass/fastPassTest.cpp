@@ -117,7 +117,8 @@ TEST(FastPass, MatchesTheReferencePassInEveryObservableWay) {
         // module's own share-out.
         for (int32_t t = 0; t <= comparedThreadCounts; ++t) {
             const bool machine = t == comparedThreadCounts;
-            SCOPED_TRACE(machine ? std::string("the machine's share-out") : std::to_string(comparedThreads(t)) + " threads");
+            SCOPED_TRACE(machine ? std::string("the machine's share-out")
+                                 : std::to_string(comparedThreads(t)) + " threads");
             setPassThreads(machine ? 0 : comparedThreads(t));
             const PassOutcome fast = runPass(c, runFilterPass);
             setPassThreads(0);
