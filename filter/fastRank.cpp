@@ -7,6 +7,12 @@
 #include "filter/sampleFloats.h"
 #include "filter/sampleRows.h"
 
+// The module's build of this file: every processor it runs on has SSE2, so
+// the scalar kernel is never chosen there and is left out of it.
+#if defined(SOBLEN_VECTOR_RANK_ONLY) && !defined(__SSE2__)
+#error "SOBLEN_VECTOR_RANK_ONLY needs SSE2"
+#endif
+
 namespace {
 
 constexpr int32_t largestNetworkRadius = 3;
@@ -36,8 +42,10 @@ RankSettings rankSettings(const KernelSettings& settings, int32_t bytesPerSample
 
 bool rankInstructionSetAvailable(RankInstructionSet instructions) {
     switch (instructions) {
+#if !defined(SOBLEN_VECTOR_RANK_ONLY)
         case rankScalar:
             return true;
+#endif
 #if defined(__SSE2__)
         case rankSse2:
             return true;
@@ -127,13 +135,18 @@ void filterRankRows(RankPlaneJob* job, int32_t firstRow, int32_t endRow) {
                 case rankAvx2:
                     networkRowsAvx2(*job, firstRow, endRow);
                     return;
+#if defined(SOBLEN_VECTOR_RANK_ONLY)
+                default:
+#endif
                 case rankSse2:
                     networkRowsSse2(*job, firstRow, endRow);
                     return;
 #endif
+#if !defined(SOBLEN_VECTOR_RANK_ONLY)
                 default:
                     networkRowsScalar(*job, firstRow, endRow);
                     return;
+#endif
             }
         case rankHistogram:
             histogramRows(*job, firstRow, endRow);

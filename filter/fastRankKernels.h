@@ -15,6 +15,8 @@
 // linked in place of another's.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -46,6 +48,15 @@ template <int Size, int FirstRank, int LastRank, int OtherFirst = 0, int OtherLa
 struct WindowRanks {
     static constexpr RankNetwork value = windowRankNetwork(Size, FirstRank, LastRank, OtherFirst, OtherLast);
 };
+
+// Which wire holds each rank, for ranks chosen as the rows run: the rest of
+// a network is read at compile time only, and so takes no room in the module.
+template <class Network, int Ranks>
+constexpr std::array<uint8_t, Ranks> rankWiresOf() {
+    std::array<uint8_t, Ranks> wires{};
+    for (int i = 0; i < Ranks; ++i) wires[size_t(i)] = Network::value.rankWire[i];
+    return wires;
+}
 
 // Copy counts 1 .. area - 1 fall into buckets of neighbouring counts, each
 // with its networks pruned to the ranks that its counts can read.
@@ -238,8 +249,9 @@ void rankPairRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
     constexpr int fewest = Buckets::lowest(Bucket);
     constexpr int most = Buckets::highest(Bucket);
     using Network = WindowRanks<size, (area - most) / 2, (area - fewest) / 2, (area + fewest) / 2, (area + most) / 2>;
-    const int32_t lowWire = Network::value.rankWire[(area - copies) / 2];
-    const int32_t highWire = Network::value.rankWire[(area + copies) / 2];
+    static constexpr std::array<uint8_t, area> rankWire = rankWiresOf<Network, area>();
+    const int32_t lowWire = rankWire[(area - copies) / 2];
+    const int32_t highWire = rankWire[(area + copies) / 2];
     for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
         Vector w[area];
         loadWindow<Lanes, Radius>(rows, x, w);

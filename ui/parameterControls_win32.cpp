@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cwchar>
+#include <charconv>
 #include <iterator>
 
 namespace {
@@ -44,7 +44,14 @@ bool typedNumber(HWND dialog, int edit, int* value) {
     return leadingNumber(text, value);
 }
 
-int formatNumber(wchar_t (&text)[16], int value) { return std::swprintf(text, std::size(text), L"%d", value); }
+// Decimal digits without the printf family, which the module does not carry.
+int formatNumber(wchar_t (&text)[16], int value) {
+    char digits[16];
+    const int length = int(std::to_chars(digits, digits + sizeof digits - 1, value).ptr - digits);
+    std::copy(digits, digits + length, text);
+    text[length] = L'\0';
+    return length;
+}
 
 // Setting the text makes the edit field send EN_CHANGE to the dialog at once.
 int showNumber(HWND dialog, int edit, int value) {

@@ -1,7 +1,7 @@
 #include "ui/parametersDialog.h"
 
-#include <cwchar>
-#include <iterator>
+#include <algorithm>
+#include <charconv>
 
 #include "entry/moduleInstance.h"
 #include "filter/previewState.h"
@@ -132,8 +132,11 @@ BOOL onZoom(HWND dialog, int32_t step) {
     const int16_t level = steppedZoomLevel(dialogGlobals, step);
     if (level == dialogGlobals->zoomLevel) return TRUE;
     dialogGlobals->zoomLevel = level;
+    char digits[16];
+    char* const end = std::to_chars(digits, digits + sizeof digits - 2, zoomPercent(dialogGlobals)).ptr;
+    *end = '%';
     wchar_t label[16];
-    std::swprintf(label, std::size(label), L"%d%%", int(zoomPercent(dialogGlobals)));
+    std::fill(std::copy(digits, end + 1, label), label + 16, L'\0');
     SendDlgItemMessageW(dialog, idZoomLabel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(label));
     if (previewState == previewBusy) {
         previewState = previewRezoom;
