@@ -15,9 +15,10 @@ std::string freshFolder() {
 }
 
 // The copy and its folder go once the run is over: tests leave nothing in
-// the system's temporary folder.
+// the system's temporary folder. Under a loaded Wine the ended program's
+// image can stay mapped for seconds, so the deletion is retried for up to 10 s.
 void removeCopy(const std::string& copy, const std::string& folder) {
-    for (int attempt = 0; attempt < 50 && !DeleteFileA(copy.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND;
+    for (int attempt = 0; attempt < 500 && !DeleteFileA(copy.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND;
          ++attempt) {
         Sleep(20);
     }
