@@ -8,7 +8,7 @@
 #include "testhost/cli/infoCommand.h"
 #include "testhost/pluginModule.h"
 #include "tests/loader/craftedModule.h"
-#include "tests/module/programCopy.h"
+#include "tests/module/programRun.h"
 
 namespace {
 

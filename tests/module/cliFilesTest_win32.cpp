@@ -17,6 +17,7 @@
 #include "testhost/pluginModule.h"
 #include "testhost/systemText.h"
 #include "tests/module/noisePng.h"
+#include "tests/module/programRun.h"
 
 namespace {
 
@@ -106,43 +107,12 @@ Bytes noisePngFile(int32_t rows, int32_t columns, int32_t channels, int32_t bitD
     return bytes;
 }
 
-struct HostRun {
-    DWORD exitCode = 0;
-    std::string output;  // standard output and error, as UTF-8
-};
-
-std::wstring quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
-
 // soblen-host apply with the module of this build, in the folder.
-HostRun runApply(const std::wstring& folder, const std::vector<std::wstring>& arguments) {
-    HostRun run;
-    std::wstring commandLine = quoted(hostPath()) + L" apply --plugin " + quoted(modulePath());
-    for (const std::wstring& argument : arguments) commandLine += L" " + quoted(argument);
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, &inheritable, 0));
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                                        &startup, &process) != 0;
-    CloseHandle(writeEnd);
-    EXPECT_TRUE(started) << "cannot start " << utf8TextOf(hostPath());
-    if (started) {
-        char chunk[4096];
-        DWORD got = 0;
-        while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) run.output.append(chunk, got);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        GetExitCodeProcess(process.hProcess, &run.exitCode);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
-    CloseHandle(readEnd);
+ProgramRun runApply(const std::wstring& folder, const std::vector<std::wstring>& arguments) {
+    std::vector<std::wstring> all = {L"apply", L"--plugin", modulePath()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    ProgramRun run = runProgram(hostPath(), all, folder);
+    EXPECT_TRUE(run.started) << run.error;
     return run;
 }
 
@@ -197,7 +167,7 @@ TEST(FileFailures, NameTheFileAndTheReasonAndChangeNothing) {
         putFile(folder / L"in.png", noisePngFile(20, 30, 1, 8, 1));
         c.prepare(folder);
         const Snapshot before = snapshot(folder);
-        const HostRun run = runApply(folder, c.arguments);
+        const ProgramRun run = runApply(folder, c.arguments);
         EXPECT_EQ(run.exitCode, 1u) << run.output;
         const size_t at = run.output.find("soblen-host: " + c.message);
         EXPECT_NE(at, std::string::npos) << run.output;
@@ -221,7 +191,7 @@ TEST(FileFailures, FilesInUseAreNamedAndLeftAlone) {
         const Snapshot before = snapshot(folder);
         HANDLE file = CreateFileW((folder / held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        const HostRun run = runApply(folder, {L"in.png", L"out.png"});
+        const ProgramRun run = runApply(folder, {L"in.png", L"out.png"});
         CloseHandle(file);
         EXPECT_EQ(run.exitCode, 1u) << run.output;
         EXPECT_NE(run.output.find("soblen-host: " + utf8TextOf(held) + ": in use by another program"),
@@ -244,7 +214,7 @@ TEST(WideNames, ReachTheirOwnFilesUnderAnyLocale) {
     putFile(folder / L"in.png", input);
     putFile(folder / L"cat.png", other);
     putFile(folder / L"cafe-N.png", other);
-    const HostRun reference = runApply(folder, {L"--amount", L"2", L"in.png", L"reference.png"});
+    const ProgramRun reference = runApply(folder, {L"--amount", L"2", L"in.png", L"reference.png"});
     ASSERT_EQ(reference.exitCode, 0u) << reference.output;
     const Bytes expected = fileBytes(folder / L"reference.png");
     Snapshot expectedFiles = snapshot(folder);
@@ -252,7 +222,7 @@ TEST(WideNames, ReachTheirOwnFilesUnderAnyLocale) {
         SCOPED_TRACE(utf8TextOf(name));
         const std::wstring source = L"in-" + name;
         putFile(folder / source, input);
-        const HostRun run = runApply(folder, {L"--amount", L"2", L"--record", name + L".txt", source, name});
+        const ProgramRun run = runApply(folder, {L"--amount", L"2", L"--record", name + L".txt", source, name});
         EXPECT_EQ(run.exitCode, 0u) << run.output;
         EXPECT_EQ(run.output.rfind(utf8TextOf(name) + ": 30 x 20 RGB", 0), 0u) << run.output;
         EXPECT_EQ(fileBytes(folder / name), expected);
@@ -265,7 +235,7 @@ TEST(WideNames, ReachTheirOwnFilesUnderAnyLocale) {
     EXPECT_EQ(snapshot(folder), expectedFiles) << namesOf(snapshot(folder));
 
     // A missing file under such a name is named as given.
-    const HostRun missing = runApply(folder, {L"無い-ā.png", L"out.png"});
+    const ProgramRun missing = runApply(folder, {L"無い-ā.png", L"out.png"});
     EXPECT_EQ(missing.exitCode, 1u);
     EXPECT_NE(missing.output.find("soblen-host: " + utf8TextOf(L"無い-ā.png") + ": no such file"), std::string::npos)
         << missing.output;
@@ -323,7 +293,7 @@ TEST_P(FullDisk, LeavesTheOutputAsItWas) {
     fillDisk(disk, input.size() / 4);
     const Snapshot before = snapshot(disk);
 
-    const HostRun run = runApply(disk, {inputPath, outputPath});
+    const ProgramRun run = runApply(disk, {inputPath, outputPath});
     EXPECT_EQ(run.exitCode, 1u) << run.output;
     EXPECT_NE(run.output.find("soblen-host: " + utf8TextOf(outputPath) + ": disk full"), std::string::npos)
         << run.output;
@@ -331,7 +301,7 @@ TEST_P(FullDisk, LeavesTheOutputAsItWas) {
 
     // With room again, the same run succeeds: the disk was all that failed.
     DeleteFileW((disk / L"filler").c_str());
-    const HostRun again = runApply(disk, {inputPath, outputPath});
+    const ProgramRun again = runApply(disk, {inputPath, outputPath});
     EXPECT_EQ(again.exitCode, 0u) << again.output;
     EXPECT_NE(fileBytes(outputPath), before.count(outputName) ? before.at(outputName) : Bytes{});
     emptyFolder(disk);
@@ -353,7 +323,7 @@ TEST(FullDiskRecord, NeitherFileIsReplaced) {
     emptyFolder(disk);
     const std::wstring outside = caseFolder(L"full-disk-record");
     putFile(outside / L"in.png", noisePngFile(60, 80, 1, 8, 4));
-    const HostRun reference = runApply(outside, {L"in.png", L"reference.png"});
+    const ProgramRun reference = runApply(outside, {L"in.png", L"reference.png"});
     ASSERT_EQ(reference.exitCode, 0u) << reference.output;
     const uint64_t resultSize = fileBytes(outside / L"reference.png").size();
     putFile(disk / L"out.png", noisePngFile(10, 10, 1, 8, 6));
@@ -362,7 +332,7 @@ TEST(FullDiskRecord, NeitherFileIsReplaced) {
     const uint64_t block = 4096;
     fillDisk(disk, (resultSize + block - 1) / block * block);
     const Snapshot before = snapshot(disk);
-    const HostRun run = runApply(disk, {L"--record", L"r.txt", outside / L"in.png", L"out.png"});
+    const ProgramRun run = runApply(disk, {L"--record", L"r.txt", outside / L"in.png", L"out.png"});
     EXPECT_EQ(run.exitCode, 1u) << run.output;
     EXPECT_NE(run.output.find("soblen-host: r.txt: disk full; out.png was left as it was"), std::string::npos)
         << run.output;
@@ -409,7 +379,7 @@ TEST(LargeImages, AreRefusedWithTheMemoryTheyNeed) {
     if (wide && memory.ullTotalPhys >= need) GTEST_SKIP() << "this computer could hold the image";
     const std::wstring folder = caseFolder(L"large");
     putFile(folder / L"huge.png", file);
-    const HostRun run = runApply(folder, {L"huge.png", L"out.png"});
+    const ProgramRun run = runApply(folder, {L"huge.png", L"out.png"});
     EXPECT_EQ(run.exitCode, 1u) << run.output;
     const std::string limit = wide ? "more than this computer's memory" : "more than this 32-bit host can address";
     EXPECT_NE(run.output.find("soblen-host: huge.png: image of 32767 x 32767 needs " +

@@ -9,7 +9,7 @@
 
 #include "testhost/pluginModule.h"
 #include "tests/module/moduleFixture.h"
-#include "tests/module/programCopy.h"
+#include "tests/module/programRun.h"
 
 namespace {
 

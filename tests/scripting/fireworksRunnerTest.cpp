@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testhost/pluginModule.h"
-#include "tests/module/programCopy.h"
+#include "tests/module/programRun.h"
 
 namespace {
 

@@ -83,6 +83,13 @@ DialogStep during(DialogStep s, int32_t progressCall) {
     return s;
 }
 
+std::vector<DialogStep> withRenderRunning(const std::vector<DialogStep>& steps) {
+    std::vector<DialogStep> all(renderingZoomLevel - 1, click(idZoomOut));
+    all.push_back(typeInto(idThresholdEdit, "100"));
+    all.insert(all.end(), steps.begin(), steps.end());
+    return all;
+}
+
 std::string artifactPath(const std::string& name) {
     return std::string(SOBLEN_ARTIFACTS_DIR) + "/" + name + "-cp" + std::to_string(GetACP()) + ".png";
 }

@@ -75,6 +75,15 @@ DialogStep during(DialogStep step, int32_t progressCall);
 // name: name-cpN.png.
 std::string artifactPath(const std::string& name);
 
+// A filtered render running while steps are taken: the view zoomed out to
+// renderingZoomLevel by clicks, then a new Threshold of 100 typed, which
+// starts the render (step renderStarter), then the steps given (from step
+// firstStep on).
+constexpr int16_t renderingZoomLevel = 5;
+constexpr int32_t renderStarter = renderingZoomLevel - 1;
+constexpr int32_t firstStep = renderingZoomLevel;
+std::vector<DialogStep> withRenderRunning(const std::vector<DialogStep>& steps);
+
 struct DialogRun {
     OSErr status = noErr;
     DialogRecording recording;

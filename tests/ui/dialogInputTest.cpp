@@ -19,7 +19,6 @@ namespace {
 const DocumentLayout rgb = {"RGB", plugInModeRGBColor, 3, 0, 0};
 constexpr int32_t rows = 800;
 constexpr int32_t columns = 1000;
-constexpr int16_t zoomedOutLevel = 5;
 // After this progress call the pass polls again, at row 400 of its first
 // plane, where a step posted at it is taken.
 constexpr int32_t midPass = 3;
@@ -65,17 +64,6 @@ struct DialogInput : testing::Test {
         storeParameters(session, opened);
         document = session.image;
     }
-
-    // Zoomed out, then a new Threshold that starts a filtered render, then
-    // the steps given.
-    static std::vector<DialogStep> withRenderRunning(const std::vector<DialogStep>& steps) {
-        std::vector<DialogStep> all(zoomedOutLevel - 1, click(idZoomOut));
-        all.push_back(typeInto(idThresholdEdit, "100"));
-        all.insert(all.end(), steps.begin(), steps.end());
-        return all;
-    }
-    static constexpr int32_t firstStep = zoomedOutLevel;
-    static constexpr int32_t renderStarter = zoomedOutLevel - 1;
 
     PreviewView view(const DisplayedPixels& shown, int16_t level) const {
         return PreviewView{shown.map.bounds.right, shown.map.bounds.bottom, level, double(rows / 2),
@@ -134,7 +122,7 @@ TEST_F(DialogInput, TabDuringARenderMovesTheFocusAndTheRenderGoesOn) {
     EXPECT_EQ(startedPasses(events), 0) << "no new render";
     const std::vector<DisplayedPixels> paints = paintsIn(events);
     ASSERT_FALSE(paints.empty());
-    EXPECT_EQ(differences(paints.back().pixels, filtered(view(paints.back(), zoomedOutLevel), {3, 0, 100})), 0);
+    EXPECT_EQ(differences(paints.back().pixels, filtered(view(paints.back(), renderingZoomLevel), {3, 0, 100})), 0);
 }
 
 // A field shows the value in force once it is left: a number out of range
@@ -213,7 +201,7 @@ TEST_F(DialogInput, AtRestThePreviewShowsTheValuesInForce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         openSession();
-        std::vector<DialogStep> steps(zoomedOutLevel - 1, click(idZoomOut));
+        std::vector<DialogStep> steps(renderingZoomLevel - 1, click(idZoomOut));
         // The focus in the field, and a new value there that starts a render.
         steps.push_back(clickOnScreen(idThresholdEdit));
         steps.push_back(typeInto(idThresholdEdit, c.starter));
@@ -228,7 +216,7 @@ TEST_F(DialogInput, AtRestThePreviewShowsTheValuesInForce) {
         const std::vector<DisplayedPixels> paints = paintsIn(eventsBetween(run.recording, starter, rest));
         ASSERT_FALSE(paints.empty());
         EXPECT_EQ(differences(paints.back().pixels,
-                              filtered(view(paints.back(), zoomedOutLevel), FilterParameters{3, 0, c.threshold})),
+                              filtered(view(paints.back(), renderingZoomLevel), FilterParameters{3, 0, c.threshold})),
                   0);
         // Every render but the last was stopped: one pass ran to its end.
         EXPECT_EQ(completedPasses(eventsBetween(run.recording, starter, rest)), 1);

@@ -21,7 +21,6 @@ namespace {
 const DocumentLayout rgb = {"RGB", plugInModeRGBColor, 3, 0, 0};
 constexpr int32_t rows = 800;
 constexpr int32_t columns = 1000;
-constexpr int16_t zoomedOutLevel = 5;
 constexpr int32_t callsPerPass = 13;
 // A progress call in the middle of a pass: after it the pass polls again at
 // row 400 of the first plane, where the step is taken.
@@ -39,18 +38,7 @@ struct Scheduling : testing::Test {
         document = session.image;
     }
 
-    // Zoomed out to level 5, then a new Threshold that starts a filtered
-    // render, followed by the steps given; returns the index of the first.
-    static std::vector<DialogStep> withRenderRunning(const std::vector<DialogStep>& steps) {
-        std::vector<DialogStep> all(zoomedOutLevel - 1, click(idZoomOut));
-        all.push_back(typeInto(idThresholdEdit, "100"));
-        all.insert(all.end(), steps.begin(), steps.end());
-        return all;
-    }
-    static constexpr int32_t firstStep = zoomedOutLevel;
-    static constexpr int32_t renderStarter = zoomedOutLevel - 1;
-
-    PreviewView view(const DisplayedPixels& shown, int16_t level = zoomedOutLevel) const {
+    PreviewView view(const DisplayedPixels& shown, int16_t level = renderingZoomLevel) const {
         return PreviewView{shown.map.bounds.right, shown.map.bounds.bottom, level, double(rows / 2),
                            double(columns / 2)};
     }
@@ -271,7 +259,7 @@ TEST_F(Scheduling, APressWhileNothingRendersLeavesLaterRequestsAlone) {
 // A render can start while the button is held, from a typed value; a drag
 // step then stops it like a press, and the release filters the moved view.
 TEST_F(Scheduling, ADragStepDuringARenderStopsItAndTheReleaseFiltersTheMovedView) {
-    std::vector<DialogStep> steps(zoomedOutLevel - 1, click(idZoomOut));
+    std::vector<DialogStep> steps(renderingZoomLevel - 1, click(idZoomOut));
     steps.push_back(press(50, 50));
     steps.push_back(typeInto(idThresholdEdit, "100"));
     const int32_t moveStep = int32_t(steps.size());
