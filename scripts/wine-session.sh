@@ -9,8 +9,13 @@ if [ -z "${DISPLAY:-}" ]; then
     [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     soblen_xvfb_pid=$!
-    export DISPLAY=":$n"
     sleep 1
+    # Another session may have taken the same number a moment before.
+    if ! kill -0 "$soblen_xvfb_pid" 2>/dev/null; then
+      soblen_xvfb_pid=""
+      continue
+    fi
+    export DISPLAY=":$n"
     break
   done
 fi
