@@ -155,7 +155,7 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
 // row in the lane domain, then top values to the end of the column stage; in
 // the admitted ring, samples above the bound are raised to the top.
 template <class Lanes, int Radius>
-void prepareRow(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot) {
+[[gnu::noinline]] void prepareRow(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot) {
     using Vector = typename Lanes::Vector;
     typename Lanes::Sample* samples = rows.samples[slot];
     typename Lanes::Sample* admitted = rows.admitted[slot];
@@ -199,7 +199,7 @@ uint32_t largestOfRow(const typename Lanes::Sample* row, int32_t count) {
 // Row `row` into slot `slot` for windows that read the host's row: its
 // largest sample and the padded row's columns that the edges read only.
 template <class Lanes>
-void prepareRowEdges(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot) {
+[[gnu::noinline]] void prepareRowEdges(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot) {
     const typename Lanes::Sample* host = hostRow(rows, row);
     // Every sample admitted: no row's largest is asked for.
     job.rowLargest[slot] = job.everyAdmitted ? 0 : largestOfRow<Lanes>(host, rows.width);
@@ -221,8 +221,10 @@ void prepareRowEdges(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t 
 // the lanes) to pEnd; with Counting, also counts the admitted samples of each
 // column.
 template <class Lanes, int Radius, bool Counting>
-void sortColumns(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* const* window, int32_t pBegin,
+[[gnu::noinline]] void sortColumns(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* window, int32_t pBegin,
                  int32_t pEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
     constexpr int size = 2 * Radius + 1;
     for (int32_t p = pBegin; p < pEnd; p += Lanes::width) {
@@ -290,7 +292,9 @@ template <class Lanes>
 
 // Full windows, every sample admitted, no copies: the middle rank.
 template <class Lanes, int Radius>
-void middleRankRow(const NetworkRows<Lanes>& rows, typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
+[[gnu::noinline]] void middleRankRow(const NetworkRows<Lanes>& shared, typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
     constexpr int size = 2 * Radius + 1;
     constexpr int area = size * size;
     using Network = WindowRanks<size, area / 2, area / 2>;
@@ -309,8 +313,10 @@ void middleRankRow(const NetworkRows<Lanes>& rows, typename Lanes::Sample* out, 
 // Full windows, every sample admitted, 0 < copies < area: A is the area, so
 // both ranks, (area - c) / 2 and (area + c) / 2, are the same for every output.
 template <class Lanes, int Radius, int Bucket>
-void rankPairRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
+[[gnu::noinline]] void rankPairRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
                  int32_t copies, int32_t xBegin, int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
     using Buckets = CopyBuckets<Radius>;
     constexpr int size = 2 * Radius + 1;
@@ -334,8 +340,10 @@ void rankPairRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
 // Any windows: A from the column counts, the ranks chosen lane by lane.
 // Without copies k = A / 2 is at most area / 2.
 template <class Lanes, int Radius>
-void middleOfAdmittedRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre,
+[[gnu::noinline]] void middleOfAdmittedRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
                          typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
     constexpr int size = 2 * Radius + 1;
     constexpr int area = size * size;
@@ -358,8 +366,10 @@ void middleOfAdmittedRow(const NetworkRows<Lanes>& rows, const typename Lanes::S
 // With copies c of a bucket: k = (A + c) / 2 lies in c / 2 .. (area + c) / 2
 // and k - c at most (area - c) / 2; s[k] and s[k - c] over those ranks only.
 template <class Lanes, int Radius, int Bucket>
-void weightedRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
+[[gnu::noinline]] void weightedRankRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
                      int32_t copies, int32_t xBegin, int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
     using Buckets = CopyBuckets<Radius>;
     constexpr int size = 2 * Radius + 1;
@@ -392,7 +402,7 @@ void weightedRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sampl
 }
 
 template <class Lanes, int Radius>
-void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
+[[gnu::noinline]] void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
                  int32_t copies, int32_t xBegin, int32_t xEnd) {
     if (copies == 0) {
         middleOfAdmittedRow<Lanes, Radius>(rows, centre, out, xBegin, xEnd);
@@ -406,7 +416,7 @@ void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
 // Counts for windows that every sample is admitted to: the rows inside the
 // plane for each column inside it.
 template <class Lanes, int Radius>
-void fillPresentCounts(const NetworkRows<Lanes>& rows, int32_t rowsPresent) {
+[[gnu::noinline]] void fillPresentCounts(const NetworkRows<Lanes>& rows, int32_t rowsPresent) {
     for (int32_t p = 0; p < rows.columnEnd; ++p) {
         const bool inside = p >= rows.pad && p < rows.pad + rows.width;
         rows.counts[p] = typename Lanes::Sample(inside ? rowsPresent : 0);
@@ -419,32 +429,32 @@ void fillPresentCounts(const NetworkRows<Lanes>& rows, int32_t rowsPresent) {
 // sorted column of both windows with the sample above or below them. Without
 // copies the middle; with c copies, as rankPairRow, the window is the area,
 // so both ranks are the same for every output.
-// With FromHost, input and centre are the host's rows, read from padded
-// column p at p - pad, which the outputs xBegin .. xEnd - 1 keep inside them.
-template <class Lanes, bool FromHost>
-[[gnu::always_inline]] inline typename Lanes::Vector loadPadded(const typename Lanes::Sample* row, int32_t p,
-                                                               int32_t pad) {
-    if constexpr (FromHost) return Lanes::fromSamples(Lanes::load(row + (p - pad)));
-    return Lanes::load(row + p);
-}
-
-template <class Lanes, bool Copies, bool FromHost>
-void columnPairRows(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* const* input,
-                    const typename Lanes::Sample* const* centre, typename Lanes::Sample* const* out, int32_t copies,
-                    int32_t xBegin, int32_t xEnd) {
+// Radius 1, output rows y and y + 1 from the host's input rows y - 1 ..
+// y + 2, every sample admitted, for outputs xBegin .. xEnd - 1, whose windows
+// lie inside the rows: each column's two middle samples, ordered once, make
+// the sorted column of both windows with the sample above or below them.
+// Without copies the middle; with c copies, as rankPairRow, the window is the
+// area, so both ranks are the same for every output.
+template <class Lanes, bool Copies>
+[[gnu::noinline]] void columnPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* input,
+                                      typename Lanes::Sample* const* out, int32_t copies, int32_t xBegin,
+                                      int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
     using Network = WindowRanks<3, (9 - 8) / 2, (9 - 1) / 2, (9 + 1) / 2, (9 + 8) / 2>;
     const int32_t lowWire = Network::value.rankWire[(9 - copies) / 2];
     const int32_t highWire = Network::value.rankWire[(9 + copies) / 2];
-    const int32_t pad = rows.pad;
+    // Window column j of output x is input column x + (j - 1) × step.
+    const int32_t step = rows.step;
     for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
         Vector w[2][9];
         unrolled<3>([&](auto j) {
-            const int32_t p = x + j * rows.step;
-            const Vector above = loadPadded<Lanes, FromHost>(input[0], p, pad);
-            const Vector below = loadPadded<Lanes, FromHost>(input[3], p, pad);
-            const Vector b = loadPadded<Lanes, FromHost>(input[1], p, pad);
-            const Vector c = loadPadded<Lanes, FromHost>(input[2], p, pad);
+            const int32_t p = x + (j - 1) * step;
+            const Vector above = Lanes::fromSamples(Lanes::load(input[0] + p));
+            const Vector below = Lanes::fromSamples(Lanes::load(input[3] + p));
+            const Vector b = Lanes::fromSamples(Lanes::load(input[1] + p));
+            const Vector c = Lanes::fromSamples(Lanes::load(input[2] + p));
             const Vector low = Lanes::lower(b, c);
             const Vector high = Lanes::upper(b, c);
             w[0][3 * j] = Lanes::lower(above, low);
@@ -457,7 +467,7 @@ void columnPairRows(const NetworkRows<Lanes>& rows, const typename Lanes::Sample
         unrolled<2>([&](auto r) {
             if constexpr (Copies) {
                 runNetwork<Lanes, Network>(w[r]);
-                const Vector v = loadPadded<Lanes, FromHost>(centre[r], x + pad, pad);
+                const Vector v = Lanes::fromSamples(Lanes::load(input[r + 1] + x));
                 storeOutputs<Lanes>(rows, out[r], x,
                                     Lanes::toSamples(Lanes::lower(Lanes::upper(v, w[r][lowWire]), w[r][highWire])));
             } else {
@@ -468,36 +478,16 @@ void columnPairRows(const NetworkRows<Lanes>& rows, const typename Lanes::Sample
 }
 
 // Radius 1: output rows y and y + 1 at once when both windows lie inside the
-// plane's rows and every sample of the four rows is admitted; false, with
-// nothing written, otherwise.
-template <class Lanes, bool Copies>
-void rowPairSpans(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* const* input,
-                  const typename Lanes::Sample* const* host, typename Lanes::Sample* const* out, int32_t copies) {
-    using Sample = typename Lanes::Sample;
-    const Sample* centre[2] = {input[1], input[2]};
-    if (!rows.direct) {
-        columnPairRows<Lanes, Copies, false>(rows, input, centre, out, copies, 0, rows.width);
-        return;
-    }
-    columnPairRows<Lanes, Copies, false>(rows, input, centre, out, copies, 0, Lanes::width);
-    columnPairRows<Lanes, Copies, true>(rows, host, host + 1, out, copies, Lanes::width, rows.rightBegin);
-    columnPairRows<Lanes, Copies, false>(rows, input, centre, out, copies, rows.rightBegin, rows.width);
-}
-
-// Radius 1: output rows y and y + 1 at once when both windows lie inside the
-// plane's rows and every sample of the four rows is admitted; false, with
-// nothing written, otherwise.
+// plane's rows, the host's rows can be read as they lie and every sample of
+// the four rows is admitted; false, with nothing written, otherwise. The
+// first vector and those from rightBegin on come from the sorted columns.
 template <class Lanes>
-bool rowPairOfRadius1(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t y, int32_t endRow) {
+[[gnu::noinline]] bool rowPairOfRadius1(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t y,
+                                        int32_t endRow) {
     using Sample = typename Lanes::Sample;
-    if (y < 1 || y + 1 >= endRow || y + 2 >= rows.height || rows.width <= 2 * rows.pad) return false;
+    if (!rows.direct || y < 1 || y + 1 >= endRow || y + 2 >= rows.height) return false;
     for (; job.preparedRows <= y + 2; ++job.preparedRows) {
-        const int32_t slot = job.preparedRows % rows.ring;
-        if (rows.direct) {
-            prepareRowEdges<Lanes>(rows, job, job.preparedRows, slot);
-        } else {
-            prepareRow<Lanes, 1>(rows, job, job.preparedRows, slot);
-        }
+        prepareRowEdges<Lanes>(rows, job, job.preparedRows, job.preparedRows % rows.ring);
     }
     const Sample* input[4];
     const Sample* host[4];
@@ -505,16 +495,15 @@ bool rowPairOfRadius1(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t
         const int32_t slot = (y - 1 + j) % rows.ring;
         if (job.rowLargest[slot] > uint32_t(job.settings.bound)) return false;
         input[j] = rows.samples[slot];
-        host[j] = rows.direct ? hostRow(rows, y - 1 + j) : nullptr;
+        host[j] = hostRow(rows, y - 1 + j);
     }
     Sample* out[2] = {rows.output + int64_t(y) * job.outputStride, rows.output + int64_t(y + 1) * job.outputStride};
     const int32_t copies = job.settings.centreCopies;
     if (copies == 0) {
-        rowPairSpans<Lanes, false>(rows, input, host, out, copies);
+        columnPairRows<Lanes, false>(rows, host, out, copies, Lanes::width, rows.rightBegin);
     } else {
-        rowPairSpans<Lanes, true>(rows, input, host, out, copies);
+        columnPairRows<Lanes, true>(rows, host, out, copies, Lanes::width, rows.rightBegin);
     }
-    // The edges' windows from their sorted columns.
     if (job.countedRows != 3) {
         fillPresentCounts<Lanes, 1>(rows, 3);
         job.countedRows = 3;
@@ -524,6 +513,13 @@ bool rowPairOfRadius1(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t
         const Sample* centre = input[r + 1] + rows.pad;
         sortColumns<Lanes, 1, false>(rows, window, 0, rows.leftEnd);
         sortColumns<Lanes, 1, false>(rows, window, rows.rightBegin, rows.columnEnd);
+        for (const auto& [begin, end] : {std::pair{0, Lanes::width}, std::pair{rows.rightBegin, rows.width}}) {
+            if (copies == 0) {
+                middleRankRow<Lanes, 1>(rows, out[r], begin, end);
+            } else {
+                rankPairRow<Lanes, 1, 0>(rows, centre, out[r], copies, begin, end);
+            }
+        }
         anyRankSpan<Lanes, 1>(rows, centre, out[r], copies, 0, rows.pad);
         anyRankSpan<Lanes, 1>(rows, centre, out[r], copies, rows.width - rows.pad, rows.width);
     }
