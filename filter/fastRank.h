@@ -85,6 +85,8 @@ struct RankPlaneJob {
     int32_t preparedRows;
     int32_t countedRows;
     uint32_t rowLargest[rankWindowRows];
+    // Whether a row's slot holds all of it, or only what the edges read.
+    bool rowWhole[rankWindowRows];
 };
 
 // Work memory for filtering planes of this width with these settings,

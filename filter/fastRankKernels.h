@@ -15,6 +15,7 @@
 // linked in place of another's.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -88,8 +89,10 @@ struct NetworkRows {
     int32_t width;
     int32_t height;
     // The padded rows: rings of prepared input rows as they are and with
-    // left-out samples raised to the top, a row of top values for rows
-    // outside the plane, the sorted columns and the column counts.
+    // left-out samples raised to the top (row q in slot q % ring), a row of
+    // top values for rows outside the plane, the sorted columns and the
+    // column counts.
+    int32_t ring;
     Sample* samples[rankWindowRows];
     Sample* admitted[rankWindowRows];
     Sample* outside;
@@ -102,6 +105,14 @@ struct NetworkRows {
     // Padded samples per row that the column stage covers.
     int32_t columnEnd;
     bool streamed;
+    // Radius 1 on rows of samples side by side: windows inside the row read
+    // the host's rows as they are, the padded rows only from leftEnd on
+    // (exclusive) and from rightBegin.
+    bool direct;
+    const uint8_t* host;
+    int64_t hostRowBytes;
+    int32_t leftEnd;
+    int32_t rightBegin;
 };
 
 template <class Lanes, int Radius>
@@ -117,17 +128,26 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     rows.height = job.height;
     Sample* memory = static_cast<Sample*>(job.work);
     auto row = [&](int32_t i) { return memory + int64_t(i) * job.rowStride; };
-    for (int32_t i = 0; i < size; ++i) {
+    rows.ring = networkRingRows(Radius);
+    for (int32_t i = 0; i < rows.ring; ++i) {
         rows.samples[i] = row(i);
         // Every sample admitted: both rings are one.
-        rows.admitted[i] = job.everyAdmitted ? rows.samples[i] : row(size + i);
-        rows.sorted[i] = row(2 * size + i);
+        rows.admitted[i] = job.everyAdmitted ? rows.samples[i] : row(rows.ring + i);
     }
-    rows.outside = row(3 * size);
-    rows.counts = row(3 * size + 1);
+    for (int32_t i = 0; i < size; ++i) rows.sorted[i] = row(2 * rows.ring + i);
+    rows.outside = row(2 * rows.ring + size);
+    rows.counts = row(2 * rows.ring + size + 1);
     const int32_t lanes = Lanes::width;
     const int32_t vectorEnd = (rows.width + lanes - 1) / lanes * lanes;
     rows.columnEnd = (vectorEnd + 2 * rows.pad + lanes - 1) / lanes * lanes;
+    rows.leftEnd = std::min(rows.columnEnd, (lanes + 2 * rows.pad + lanes - 1) / lanes * lanes);
+    rows.rightBegin = std::max(rows.leftEnd, (rows.width - rows.pad) / lanes * lanes);
+    rows.host = job.pixels + (job.interleaved > 1 ? 0 : int64_t(job.plane) * job.bytesPerSample);
+    rows.hostRowBytes = job.rowBytes;
+    const bool sideBySide = job.interleaved > 1 || job.pixelBytes == job.bytesPerSample;
+    const bool aligned = reinterpret_cast<uintptr_t>(rows.host) % sizeof(Sample) == 0 &&
+                         job.rowBytes % int64_t(sizeof(Sample)) == 0;
+    rows.direct = Radius == 1 && sideBySide && aligned && rows.rightBegin - rows.leftEnd >= 2 * lanes;
     return rows;
 }
 
@@ -135,7 +155,7 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
 // row in the lane domain, then top values to the end of the column stage; in
 // the admitted ring, samples above the bound are raised to the top.
 template <class Lanes, int Radius>
-void prepareRow(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot) {
+[[gnu::noinline]] void prepareRow(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot) {
     using Vector = typename Lanes::Vector;
     typename Lanes::Sample* samples = rows.samples[slot];
     typename Lanes::Sample* admitted = rows.admitted[slot];
@@ -152,15 +172,62 @@ void prepareRow(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, 
     }
     for (int32_t p = 0; p < rows.pad; ++p) samples[p] = admitted[p] = Lanes::topValue;
     for (int32_t p = rows.pad + rows.width; p < rows.columnEnd; ++p) samples[p] = admitted[p] = Lanes::topValue;
+    job.rowWhole[slot] = true;
 }
 
-// Sorts every padded column of the window's rows; with Counting, also counts
-// the admitted samples of each column.
+template <class Lanes>
+const typename Lanes::Sample* hostRow(const NetworkRows<Lanes>& rows, int32_t row) {
+    return reinterpret_cast<const typename Lanes::Sample*>(rows.host + row * rows.hostRowBytes);
+}
+
+// The largest of count samples, read in the lane domain.
+template <class Lanes>
+uint32_t largestOfRow(const typename Lanes::Sample* row, int32_t count) {
+    using Sample = typename Lanes::Sample;
+    typename Lanes::Vector top = Lanes::splat(Lanes::bottomValue);
+    int32_t x = 0;
+    for (; x + Lanes::width <= count; x += Lanes::width) top = Lanes::upper(top, Lanes::fromSamples(Lanes::load(row + x)));
+    Sample lanes[Lanes::width];
+    Lanes::store(lanes, top);
+    uint32_t largest = 0;
+    // The lane domain's map is its own inverse.
+    for (Sample v : lanes) largest = std::max<uint32_t>(largest, Lanes::domainOf(v));
+    for (; x < count; ++x) largest = std::max<uint32_t>(largest, row[x]);
+    return largest;
+}
+
+// Row `row` into slot `slot` for windows that read the host's row: its
+// largest sample and the padded row's columns that the edges read only.
+template <class Lanes>
+[[gnu::noinline]] void prepareRowEdges(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot) {
+    const typename Lanes::Sample* host = hostRow(rows, row);
+    // Every sample admitted: no row's largest is asked for.
+    job.rowLargest[slot] = job.everyAdmitted ? 0 : largestOfRow<Lanes>(host, rows.width);
+    using Sample = typename Lanes::Sample;
+    Sample* samples = rows.samples[slot];
+    const int32_t rowEnd = rows.pad + rows.width;
+    for (int32_t p = 0; p < rows.pad; ++p) samples[p] = Lanes::topValue;
+    for (int32_t p = rowEnd; p < rows.columnEnd; ++p) samples[p] = Lanes::topValue;
+    for (const auto& [begin, end] : {std::pair{rows.pad, rows.leftEnd}, std::pair{rows.rightBegin, rowEnd}}) {
+        std::memcpy(samples + begin, host + (begin - rows.pad), size_t(end - begin) * sizeof(Sample));
+        if constexpr (!Lanes::samplesAsLanes) {
+            for (int32_t p = begin; p < end; ++p) samples[p] = Lanes::domainOf(samples[p]);
+        }
+    }
+    job.rowWhole[slot] = false;
+}
+
+// Sorts the padded columns of the window's rows from pBegin (a multiple of
+// the lanes) to pEnd; with Counting, also counts the admitted samples of each
+// column.
 template <class Lanes, int Radius, bool Counting>
-void sortColumns(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* const* window) {
+[[gnu::noinline]] void sortColumns(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* window, int32_t pBegin,
+                 int32_t pEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
     constexpr int size = 2 * Radius + 1;
-    for (int32_t p = 0; p < rows.columnEnd; p += Lanes::width) {
+    for (int32_t p = pBegin; p < pEnd; p += Lanes::width) {
         Vector w[size];
         unrolled<size>([&](auto i) { w[i] = Lanes::load(window[i] + p); });
         if constexpr (Counting) {
@@ -210,9 +277,24 @@ inline void storeOutputs(const NetworkRows<Lanes>& rows, typename Lanes::Sample*
     std::memcpy(out + x, lanes, size_t(width - x) * sizeof(typename Lanes::Sample));
 }
 
+// The middle of a 3 × 3 window from its sorted columns (wire j × 3 + i:
+// rank i of column j): the middle of the largest low, the middle of the
+// middles and the smallest high, in 12 steps where the pruned merge takes 20.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector middleOfColumns(const typename Lanes::Vector* w) {
+    const auto middle = [](auto a, auto b, auto c) {
+        return Lanes::upper(Lanes::lower(a, b), Lanes::lower(Lanes::upper(a, b), c));
+    };
+    const auto largestLow = Lanes::upper(Lanes::upper(w[0], w[3]), w[6]);
+    const auto smallestHigh = Lanes::lower(Lanes::lower(w[2], w[5]), w[8]);
+    return middle(largestLow, middle(w[1], w[4], w[7]), smallestHigh);
+}
+
 // Full windows, every sample admitted, no copies: the middle rank.
 template <class Lanes, int Radius>
-void middleRankRow(const NetworkRows<Lanes>& rows, typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
+[[gnu::noinline]] void middleRankRow(const NetworkRows<Lanes>& shared, typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
     constexpr int size = 2 * Radius + 1;
     constexpr int area = size * size;
     using Network = WindowRanks<size, area / 2, area / 2>;
@@ -220,16 +302,7 @@ void middleRankRow(const NetworkRows<Lanes>& rows, typename Lanes::Sample* out, 
         typename Lanes::Vector w[area];
         loadWindow<Lanes, Radius>(rows, x, w);
         if constexpr (Radius == 1) {
-            // Of three sorted columns: the middle of the largest low, the
-            // middle of the middles and the smallest high, in 12 steps where
-            // the pruned merge takes 20.
-            const auto middle = [](auto a, auto b, auto c) {
-                return Lanes::upper(Lanes::lower(a, b), Lanes::lower(Lanes::upper(a, b), c));
-            };
-            const auto largestLow = Lanes::upper(Lanes::upper(w[0], w[3]), w[6]);
-            const auto smallestHigh = Lanes::lower(Lanes::lower(w[2], w[5]), w[8]);
-            const auto result = middle(largestLow, middle(w[1], w[4], w[7]), smallestHigh);
-            storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(result));
+            storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(middleOfColumns<Lanes>(w)));
         } else {
             runNetwork<Lanes, Network>(w);
             storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(w[Network::value.rankWire[area / 2]]));
@@ -240,8 +313,10 @@ void middleRankRow(const NetworkRows<Lanes>& rows, typename Lanes::Sample* out, 
 // Full windows, every sample admitted, 0 < copies < area: A is the area, so
 // both ranks, (area - c) / 2 and (area + c) / 2, are the same for every output.
 template <class Lanes, int Radius, int Bucket>
-void rankPairRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
+[[gnu::noinline]] void rankPairRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
                  int32_t copies, int32_t xBegin, int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
     using Buckets = CopyBuckets<Radius>;
     constexpr int size = 2 * Radius + 1;
@@ -265,8 +340,10 @@ void rankPairRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
 // Any windows: A from the column counts, the ranks chosen lane by lane.
 // Without copies k = A / 2 is at most area / 2.
 template <class Lanes, int Radius>
-void middleOfAdmittedRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre,
+[[gnu::noinline]] void middleOfAdmittedRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
                          typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
     constexpr int size = 2 * Radius + 1;
     constexpr int area = size * size;
@@ -289,8 +366,10 @@ void middleOfAdmittedRow(const NetworkRows<Lanes>& rows, const typename Lanes::S
 // With copies c of a bucket: k = (A + c) / 2 lies in c / 2 .. (area + c) / 2
 // and k - c at most (area - c) / 2; s[k] and s[k - c] over those ranks only.
 template <class Lanes, int Radius, int Bucket>
-void weightedRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
+[[gnu::noinline]] void weightedRankRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
                      int32_t copies, int32_t xBegin, int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
     using Buckets = CopyBuckets<Radius>;
     constexpr int size = 2 * Radius + 1;
@@ -323,7 +402,7 @@ void weightedRankRow(const NetworkRows<Lanes>& rows, const typename Lanes::Sampl
 }
 
 template <class Lanes, int Radius>
-void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
+[[gnu::noinline]] void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
                  int32_t copies, int32_t xBegin, int32_t xEnd) {
     if (copies == 0) {
         middleOfAdmittedRow<Lanes, Radius>(rows, centre, out, xBegin, xEnd);
@@ -337,11 +416,114 @@ void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* c
 // Counts for windows that every sample is admitted to: the rows inside the
 // plane for each column inside it.
 template <class Lanes, int Radius>
-void fillPresentCounts(const NetworkRows<Lanes>& rows, int32_t rowsPresent) {
+[[gnu::noinline]] void fillPresentCounts(const NetworkRows<Lanes>& rows, int32_t rowsPresent) {
     for (int32_t p = 0; p < rows.columnEnd; ++p) {
         const bool inside = p >= rows.pad && p < rows.pad + rows.width;
         rows.counts[p] = typename Lanes::Sample(inside ? rowsPresent : 0);
     }
+}
+
+// Radius 1, output rows y and y + 1 from input rows y - 1 .. y + 2 (padded,
+// every sample admitted), outputs 0 .. width - 1, those at the edges to be
+// written again: each column's two middle samples, ordered once, make the
+// sorted column of both windows with the sample above or below them. Without
+// copies the middle; with c copies, as rankPairRow, the window is the area,
+// so both ranks are the same for every output.
+// Radius 1, output rows y and y + 1 from the host's input rows y - 1 ..
+// y + 2, every sample admitted, for outputs xBegin .. xEnd - 1, whose windows
+// lie inside the rows: each column's two middle samples, ordered once, make
+// the sorted column of both windows with the sample above or below them.
+// Without copies the middle; with c copies, as rankPairRow, the window is the
+// area, so both ranks are the same for every output.
+template <class Lanes, bool Copies>
+[[gnu::noinline]] void columnPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* input,
+                                      typename Lanes::Sample* const* out, int32_t copies, int32_t xBegin,
+                                      int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
+    using Vector = typename Lanes::Vector;
+    using Network = WindowRanks<3, (9 - 8) / 2, (9 - 1) / 2, (9 + 1) / 2, (9 + 8) / 2>;
+    const int32_t lowWire = Network::value.rankWire[(9 - copies) / 2];
+    const int32_t highWire = Network::value.rankWire[(9 + copies) / 2];
+    // Window column j of output x is input column x + (j - 1) × step.
+    const int32_t step = rows.step;
+    for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
+        Vector w[2][9];
+        unrolled<3>([&](auto j) {
+            const int32_t p = x + (j - 1) * step;
+            const Vector above = Lanes::fromSamples(Lanes::load(input[0] + p));
+            const Vector below = Lanes::fromSamples(Lanes::load(input[3] + p));
+            const Vector b = Lanes::fromSamples(Lanes::load(input[1] + p));
+            const Vector c = Lanes::fromSamples(Lanes::load(input[2] + p));
+            const Vector low = Lanes::lower(b, c);
+            const Vector high = Lanes::upper(b, c);
+            w[0][3 * j] = Lanes::lower(above, low);
+            w[0][3 * j + 1] = Lanes::upper(low, Lanes::lower(above, high));
+            w[0][3 * j + 2] = Lanes::upper(above, high);
+            w[1][3 * j] = Lanes::lower(below, low);
+            w[1][3 * j + 1] = Lanes::upper(low, Lanes::lower(below, high));
+            w[1][3 * j + 2] = Lanes::upper(below, high);
+        });
+        unrolled<2>([&](auto r) {
+            if constexpr (Copies) {
+                runNetwork<Lanes, Network>(w[r]);
+                const Vector v = Lanes::fromSamples(Lanes::load(input[r + 1] + x));
+                storeOutputs<Lanes>(rows, out[r], x,
+                                    Lanes::toSamples(Lanes::lower(Lanes::upper(v, w[r][lowWire]), w[r][highWire])));
+            } else {
+                storeOutputs<Lanes>(rows, out[r], x, Lanes::toSamples(middleOfColumns<Lanes>(w[r])));
+            }
+        });
+    }
+}
+
+// Radius 1: output rows y and y + 1 at once when both windows lie inside the
+// plane's rows, the host's rows can be read as they lie and every sample of
+// the four rows is admitted; false, with nothing written, otherwise. The
+// first vector and those from rightBegin on come from the sorted columns.
+template <class Lanes>
+[[gnu::noinline]] bool rowPairOfRadius1(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t y,
+                                        int32_t endRow) {
+    using Sample = typename Lanes::Sample;
+    if (!rows.direct || y < 1 || y + 1 >= endRow || y + 2 >= rows.height) return false;
+    for (; job.preparedRows <= y + 2; ++job.preparedRows) {
+        prepareRowEdges<Lanes>(rows, job, job.preparedRows, job.preparedRows % rows.ring);
+    }
+    const Sample* input[4];
+    const Sample* host[4];
+    for (int32_t j = 0; j < 4; ++j) {
+        const int32_t slot = (y - 1 + j) % rows.ring;
+        if (job.rowLargest[slot] > uint32_t(job.settings.bound)) return false;
+        input[j] = rows.samples[slot];
+        host[j] = hostRow(rows, y - 1 + j);
+    }
+    Sample* out[2] = {rows.output + int64_t(y) * job.outputStride, rows.output + int64_t(y + 1) * job.outputStride};
+    const int32_t copies = job.settings.centreCopies;
+    if (copies == 0) {
+        columnPairRows<Lanes, false>(rows, host, out, copies, Lanes::width, rows.rightBegin);
+    } else {
+        columnPairRows<Lanes, true>(rows, host, out, copies, Lanes::width, rows.rightBegin);
+    }
+    if (job.countedRows != 3) {
+        fillPresentCounts<Lanes, 1>(rows, 3);
+        job.countedRows = 3;
+    }
+    for (int32_t r = 0; r < 2; ++r) {
+        const Sample* window[3] = {input[r], input[r + 1], input[r + 2]};
+        const Sample* centre = input[r + 1] + rows.pad;
+        sortColumns<Lanes, 1, false>(rows, window, 0, rows.leftEnd);
+        sortColumns<Lanes, 1, false>(rows, window, rows.rightBegin, rows.columnEnd);
+        for (const auto& [begin, end] : {std::pair{0, Lanes::width}, std::pair{rows.rightBegin, rows.width}}) {
+            if (copies == 0) {
+                middleRankRow<Lanes, 1>(rows, out[r], begin, end);
+            } else {
+                rankPairRow<Lanes, 1, 0>(rows, centre, out[r], copies, begin, end);
+            }
+        }
+        anyRankSpan<Lanes, 1>(rows, centre, out[r], copies, 0, rows.pad);
+        anyRankSpan<Lanes, 1>(rows, centre, out[r], copies, rows.width - rows.pad, rows.width);
+    }
+    return true;
 }
 
 template <class Lanes, int Radius>
@@ -360,9 +542,19 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     const int32_t width = rows.width;
     const int32_t copies = job.settings.centreCopies;
     for (int32_t y = firstRow; y < endRow; ++y) {
+        if constexpr (Radius == 1) {
+            if (rowPairOfRadius1<Lanes>(rows, job, y, endRow)) {
+                ++y;
+                continue;
+            }
+        }
         const int32_t lastNeeded = y + Radius < rows.height ? y + Radius : rows.height - 1;
         for (; job.preparedRows <= lastNeeded; ++job.preparedRows) {
-            prepareRow<Lanes, Radius>(rows, job, job.preparedRows, job.preparedRows % size);
+            prepareRow<Lanes, Radius>(rows, job, job.preparedRows, job.preparedRows % rows.ring);
+        }
+        // Rows prepared for the host's rows to be read are made whole.
+        for (int32_t q = std::max(0, y - Radius); rows.direct && q <= lastNeeded; ++q) {
+            if (!job.rowWhole[q % rows.ring]) prepareRow<Lanes, Radius>(rows, job, q, q % rows.ring);
         }
         // Rows whose samples are all admitted need no exclusion: A then
         // depends on the window's place only.
@@ -372,23 +564,25 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
             const int32_t q = y - Radius + j;
             if (q < 0 || q >= rows.height) continue;
             ++rowsPresent;
-            allAdmitted = allAdmitted && job.rowLargest[q % size] <= uint32_t(job.settings.bound);
+            allAdmitted = allAdmitted && job.rowLargest[q % rows.ring] <= uint32_t(job.settings.bound);
         }
         const Sample* window[size];
         for (int32_t j = 0; j < size; ++j) {
             const int32_t q = y - Radius + j;
             const bool inside = q >= 0 && q < rows.height;
-            window[j] = !inside ? rows.outside : allAdmitted ? rows.samples[q % size] : rows.admitted[q % size];
+            window[j] = !inside           ? rows.outside
+                        : allAdmitted ? rows.samples[q % rows.ring]
+                                      : rows.admitted[q % rows.ring];
         }
-        const Sample* centre = rows.samples[y % size] + rows.pad;
+        const Sample* centre = rows.samples[y % rows.ring] + rows.pad;
         Sample* out = rows.output + int64_t(y) * job.outputStride;
         if (!allAdmitted) {
-            sortColumns<Lanes, Radius, true>(rows, window);
+            sortColumns<Lanes, Radius, true>(rows, window, 0, rows.columnEnd);
             job.countedRows = -1;
             anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, width);
             continue;
         }
-        sortColumns<Lanes, Radius, false>(rows, window);
+        sortColumns<Lanes, Radius, false>(rows, window, 0, rows.columnEnd);
         if (job.countedRows != rowsPresent) {
             fillPresentCounts<Lanes, Radius>(rows, rowsPresent);
             job.countedRows = rowsPresent;

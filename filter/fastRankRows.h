@@ -18,9 +18,13 @@ void histogramRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow);
 // fine counts of every level, then the coarse counts, as uint32_t.
 constexpr int32_t histogramFineLevels(int32_t bytesPerSample) { return bytesPerSample == 2 ? 256 : 16; }
 
-// The network method's row memory: 3 × windowSize + 2 rows of rowStride samples.
+// The network method's row memory, rows of rowStride samples: two rings of
+// prepared input rows, windowSize sorted rows, a row outside the plane and
+// one of counts. Radius 1 keeps a row more in its rings, for two output rows
+// at a time.
 int32_t networkRowStride(int32_t width, int32_t radius);
-constexpr int32_t networkRowCount(int32_t radius) { return 3 * (2 * radius + 1) + 2; }
+constexpr int32_t networkRingRows(int32_t radius) { return radius == 1 ? 4 : 2 * radius + 1; }
+constexpr int32_t networkRowCount(int32_t radius) { return 2 * networkRingRows(radius) + (2 * radius + 1) + 2; }
 
 // Row y of the job's plane into out, width samples; returns the largest.
 uint32_t readPlaneRow(const RankPlaneJob& job, int32_t y, void* out);

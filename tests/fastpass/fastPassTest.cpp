@@ -40,15 +40,24 @@ struct PassCase {
     bool zeroColumnBytes;
     // Bytes from one pixel to the next when wider than its samples.
     int32_t pixelBytes;
+    // The largest input sample (0: the default range), and every how many
+    // samples one is the top value instead (0: none).
+    uint32_t largest = 0;
+    int32_t brightEvery = 0;
 };
 
-void fillRandom(FakeFilterHost& host, uint32_t seed) {
+void fillRandom(FakeFilterHost& host, const PassCase& c, uint32_t seed) {
     std::mt19937 random(seed);
     // 16-bit samples above 32768 too, and no value the output guard holds.
-    std::uniform_int_distribution<uint32_t> value(0, host.bytesPerSample == 2 ? 65535 : 160);
+    const uint32_t top = host.bytesPerSample == 2 ? 65535 : 160;
+    std::uniform_int_distribution<uint32_t> value(0, c.largest > 0 ? c.largest : top);
+    int64_t i = 0;
     for (int32_t y = 0; y < host.height; ++y) {
         for (int32_t x = 0; x < host.width; ++x) {
-            for (int32_t p = 0; p < host.record.planes; ++p) setInput(host, x, y, p, value(random));
+            for (int32_t p = 0; p < host.record.planes; ++p, ++i) {
+                const bool bright = c.brightEvery > 0 && i % c.brightEvery == 0;
+                setInput(host, x, y, p, bright ? top : value(random));
+            }
         }
     }
 }
@@ -56,7 +65,7 @@ void fillRandom(FakeFilterHost& host, uint32_t seed) {
 PassOutcome runPass(const PassCase& c, void (*pass)(Globals*)) {
     FakeFilterHost host;
     setUpImage(host, c.mode, c.planes, c.width, c.height, c.pixelBytes);
-    fillRandom(host, uint32_t(c.width * 7 + c.planes));
+    fillRandom(host, c, uint32_t(c.width * 7 + c.planes));
     setArea(host, c.area.top, c.area.left, c.area.bottom, c.area.right);
     host.parameters = c.parameters;
     if (!c.zeroColumnBytes && c.pixelBytes == 0) {
@@ -108,6 +117,16 @@ TEST(FastPass, MatchesTheReferencePassInEveryObservableWay) {
         {"many stripes", plugInModeRGBColor, 3, 64, 640, {0, 0, 640, 64}, {2, 10, 230}, 0, false, false, 0},
         {"abort among stripes", plugInModeRGB48, 3, 30, 630, {0, 0, 630, 30}, {3, 0, 255}, 6, false, false, 0},
         {"poll among stripes", plugInModeGray16, 1, 50, 900, {0, 0, 900, 50}, {1, 0, 255}, 4, true, false, 0},
+        // 3 × 3 on rows wide enough to be read where they lie, some of them
+        // with a sample the threshold leaves out.
+        {"3 × 3 RGB 8, wide", plugInModeRGBColor, 3, 150, 41, {0, 0, 41, 150}, {1, 0, 128}, 0, false, false, 0, 120,
+         997},
+        {"3 × 3 RGB 48 with copies, wide", plugInModeRGB48, 3, 140, 37, {0, 0, 37, 140}, {1, 50, 255}, 0, false,
+         false, 0, 32768, 1201},
+        {"3 × 3 gray 8, wide sub-area", plugInModeGrayScale, 1, 300, 30, {3, 5, 28, 290}, {1, 0, 255}, 0, false,
+         false, 0},
+        {"3 × 3 gray 16 with copies, wide", plugInModeGray16, 1, 290, 33, {0, 0, 33, 290}, {1, 30, 255}, 0, false,
+         false, 0, 32768, 1499},
     };
     for (const PassCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -99,6 +99,12 @@ std::vector<Image> testImages(int32_t bytesPerSample, int32_t count, uint32_t se
                                                                           : (sixteen ? 5000u : 40u);
     }));
     images.push_back(make("above most thresholds", uniform(sixteen ? 40000 : 250, sixteen ? 65535 : 255)));
+    // Dark samples with a bright one now and then: rows whose samples are all
+    // admitted next to rows with one that is not.
+    images.push_back(make("bright now and then", [&](int32_t i) {
+        return i % 211 == 0 ? (sixteen ? 65535u : 255u)
+                            : std::uniform_int_distribution<uint32_t>(0, sixteen ? 16000 : 120)(random);
+    }));
     if (sixteen) {
         images.push_back(make("random up to full scale", uniform(0, 32768)));
         images.push_back(make("around full scale", uniform(32760, 32776)));
@@ -275,13 +281,14 @@ TEST(FastRank, EverySampleEqualsTheReferenceKernel) {
 }
 
 // Interior rows far from the plane's edges, at every radius with and without
-// copies, on planes wider than several vectors: the fixed-rank kernels at
-// every lane.
+// copies, on planes wider than several vectors, read from samples side by
+// side and from pixels of several: the fixed-rank kernels at every lane.
 TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
-    const Area area{100, 16};
+    const Area area{300, 16};
     for (int32_t bytesPerSample : {1, 2}) {
         for (const Image& image : testImages(bytesPerSample, area.width * area.height, 99)) {
-            if (image.name != "random" && image.name != "few values" && image.name != "random up to full scale") {
+            if (image.name != "random" && image.name != "few values" && image.name != "random up to full scale" &&
+                image.name != "bright now and then") {
                 continue;
             }
             for (int16_t amount : {1, 2, 3}) {
@@ -291,12 +298,16 @@ TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
                             areaKernelSettings(FilterParameters{amount, weight, threshold}, area.width, area.height);
                         const std::vector<uint32_t> expected = referenceResult(image, area, kernel);
                         for (RankInstructionSet instructions : availableInstructionSets()) {
-                            RankMethod method = rankUnchanged;
-                            const std::vector<uint32_t> actual = fastResult(
-                                image, area, layouts[1], rankSettings(kernel, bytesPerSample), instructions, &method);
-                            ASSERT_EQ(actual, expected)
-                                << image.name << " " << 8 * bytesPerSample << "-bit amount " << amount << " weight "
-                                << weight << " threshold " << threshold << " " << instructionName(instructions);
+                            for (const Layout& layout : {layouts[0], layouts[1]}) {
+                                RankMethod method = rankUnchanged;
+                                const std::vector<uint32_t> actual = fastResult(
+                                    image, area, layout, rankSettings(kernel, bytesPerSample), instructions, &method);
+                                ASSERT_EQ(actual, expected)
+                                    << image.name << " " << 8 * bytesPerSample << "-bit amount " << amount
+                                    << " weight " << weight << " threshold " << threshold << " "
+                                    << instructionName(instructions) << ", " << layout.pixelSamples
+                                    << " samples a pixel";
+                            }
                         }
                     }
                 }
