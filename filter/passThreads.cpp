@@ -1,12 +1,12 @@
 #include "filter/passThreads.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 
-// POSIX threads directly, here and in both Windows builds (whose compilers
-// bring them), so that the module carries none of the C++ library's thread
-// classes, which throw and need its exception and string support.
+#include "filter/threadSystem.h"
+
+// The system's threads directly, so that the module carries none of the C++
+// library's thread classes, which throw and need its exception and string
+// support.
 namespace {
 
 struct StripeRun;
@@ -14,13 +14,13 @@ struct StripeRun;
 struct Worker {
     StripeRun* run;
     int32_t thread;
+    ThreadStart start;
 };
 
 struct StripeRun {
     const StripeWork* work;
-    pthread_mutex_t lock;
-    pthread_cond_t changed;
-    // All guarded by lock.
+    ThreadSync sync;
+    // All guarded by sync.
     int32_t nextStripe;
     int32_t finished;
     int32_t doneBeforeGate;
@@ -30,7 +30,7 @@ struct StripeRun {
     // thread only.
     int32_t started;
     int32_t wanted;
-    pthread_t threads[maxPassThreads];
+    SystemThread threads[maxPassThreads];
     Worker workers[maxPassThreads];
 };
 
@@ -42,43 +42,43 @@ bool claimable(const StripeRun& run) {
 void noteFinished(StripeRun& run, int32_t stripe) {
     ++run.finished;
     if (stripe < run.work->gatedStripe) ++run.doneBeforeGate;
-    pthread_cond_broadcast(&run.changed);
+    wakeAllSync(&run.sync);
 }
 
-void* runWorker(void* argument);
+void runWorker(void* argument);
 
 // The calling thread starts the others, one after another, each only while
 // more stripes are left than threads to take them: starting a thread can
 // cost more than the stripes it would run.
 void startThreads(StripeRun& run) {
     for (int32_t t = 1; t <= run.wanted; ++t) {
-        pthread_mutex_lock(&run.lock);
+        lockSync(&run.sync);
         const bool worthIt = !run.stopping && run.work->stripeCount - run.nextStripe > run.started;
-        pthread_mutex_unlock(&run.lock);
+        unlockSync(&run.sync);
         if (!worthIt) return;
-        run.workers[t] = Worker{&run, t};
-        if (pthread_create(&run.threads[t], nullptr, runWorker, &run.workers[t]) != 0) return;
+        Worker& worker = run.workers[t];
+        worker = Worker{&run, t, ThreadStart{runWorker, &worker}};
+        if (!startThread(&run.threads[t], &worker.start)) return;
         run.started = t;
     }
 }
 
-void* runWorker(void* argument) {
+void runWorker(void* argument) {
     const Worker& worker = *static_cast<const Worker*>(argument);
     StripeRun& run = *worker.run;
-    pthread_mutex_lock(&run.lock);
+    lockSync(&run.sync);
     for (;;) {
         // Waits at the gate until the calling thread opens it or stops.
         while (!run.stopping && run.nextStripe < run.work->stripeCount && !claimable(run))
-            pthread_cond_wait(&run.changed, &run.lock);
+            waitSync(&run.sync);
         if (run.stopping || !claimable(run)) break;
         const int32_t stripe = run.nextStripe++;
-        pthread_mutex_unlock(&run.lock);
+        unlockSync(&run.sync);
         run.work->runStripe(run.work->context, worker.thread, stripe);
-        pthread_mutex_lock(&run.lock);
+        lockSync(&run.sync);
         noteFinished(run, stripe);
     }
-    pthread_mutex_unlock(&run.lock);
-    return nullptr;
+    unlockSync(&run.sync);
 }
 
 // The calling thread's share: stripes when there are any to take, carryOn
@@ -87,39 +87,39 @@ bool runCaller(StripeRun& run) {
     const StripeWork& work = *run.work;
     int32_t reported = 0;
     bool carried = true;
-    pthread_mutex_lock(&run.lock);
+    lockSync(&run.sync);
     for (;;) {
         const bool gateDue = !run.gateOpen && run.doneBeforeGate == work.gatedStripe;
         if (run.doneBeforeGate != reported || gateDue) {
             const int32_t done = run.doneBeforeGate;
-            pthread_mutex_unlock(&run.lock);
+            unlockSync(&run.sync);
             const bool goOn = work.carryOn(work.context, done);
-            pthread_mutex_lock(&run.lock);
+            lockSync(&run.sync);
             reported = done;
             if (!goOn) {
                 run.stopping = true;
-                pthread_cond_broadcast(&run.changed);
+                wakeAllSync(&run.sync);
                 carried = false;
                 break;
             }
             if (done == work.gatedStripe) {
                 run.gateOpen = true;
-                pthread_cond_broadcast(&run.changed);
+                wakeAllSync(&run.sync);
             }
             continue;
         }
         if (run.finished == work.stripeCount) break;
         if (claimable(run)) {
             const int32_t stripe = run.nextStripe++;
-            pthread_mutex_unlock(&run.lock);
+            unlockSync(&run.sync);
             work.runStripe(work.context, 0, stripe);
-            pthread_mutex_lock(&run.lock);
+            lockSync(&run.sync);
             noteFinished(run, stripe);
             continue;
         }
-        pthread_cond_wait(&run.changed, &run.lock);
+        waitSync(&run.sync);
     }
-    pthread_mutex_unlock(&run.lock);
+    unlockSync(&run.sync);
     return carried;
 }
 
@@ -136,13 +136,13 @@ PassThreading machineThreading(int32_t processors) {
 
 bool runStripes(const StripeWork& work, int32_t threadCount) {
     if (!work.carryOn(work.context, 0)) return false;
-    StripeRun run{&work, PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, 0, 0, false, false, 0, 0, {}, {}};
+    StripeRun run{&work, {}, 0, 0, 0, false, false, 0, 0, {}, {}};
+    initSync(&run.sync);
     run.wanted = std::min({threadCount, maxPassThreads, std::max(work.stripeCount, 1)}) - 1;
     // A thread that cannot be had leaves its share to the others.
     startThreads(run);
     const bool carried = runCaller(run);
-    for (int32_t t = 1; t <= run.started; ++t) pthread_join(run.threads[t], nullptr);
-    pthread_cond_destroy(&run.changed);
-    pthread_mutex_destroy(&run.lock);
+    for (int32_t t = 1; t <= run.started; ++t) joinThread(run.threads[t]);
+    destroySync(&run.sync);
     return carried;
 }
