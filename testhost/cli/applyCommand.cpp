@@ -146,6 +146,7 @@ bool filterImage(const ApplyOptions& options, const std::string& pluginPath, std
         session.settings.filterCase = filterCaseEditableTransparencyNoSelection;
     }
     session.settings.filterRect = options.rect;
+    session.settings.deliverInPlace = true;
     storeParameters(session, StoredParameters{options.amount, options.weight, options.threshold});
     if (!prepareScriptFiles(options.replay, options.record, session, error)) return false;
 
