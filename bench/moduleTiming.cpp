@@ -30,7 +30,7 @@ HostImage noisyImage(int32_t planes, int32_t bytesPerSample) {
             for (int32_t p = 0; p < planes; ++p, ++i) {
                 const double base = 255.0 * (0.5 * x / imageWidth + 0.3 * y / imageHeight + 0.2 * p / planes);
                 const double v = std::clamp((base + noise(random)) / 255.0 * fullScale, 0.0, fullScale);
-                image.samples[i] = uint16_t(v);
+                setSampleAtIndex(image, i, uint16_t(v));
             }
         }
     }

@@ -51,13 +51,6 @@ void putSample(uint8_t* at, int32_t bytesPerSample, uint16_t value) {
     }
 }
 
-uint16_t getSample(const uint8_t* at, int32_t bytesPerSample) {
-    if (bytesPerSample == 1) return *at;
-    uint16_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
 // The columns c of a rect starting at left with left + c inside 0..width: [first, end).
 struct ColumnSpan {
     int32_t first, end;
@@ -78,6 +71,7 @@ void fillBuffer(GuardedBuffer& buffer, const HostImage& image, const Rect& rect,
     allocateGuarded(buffer, columns * planeCount * bps + extraRowBytes, rows);
     uint8_t* start = bufferStart(buffer);
     const size_t pixelBytes = size_t(planeCount) * size_t(bps);
+    const size_t imagePixelBytes = size_t(image.planes) * size_t(bps);
     auto padPixel = [&](uint8_t* at, int32_t row, int32_t column) {
         for (int32_t p = lo; p <= hi; ++p, at += bps) putSample(at, bps, sampleOrPadding(image, row, column, p, padding));
     };
@@ -90,20 +84,15 @@ void fillBuffer(GuardedBuffer& buffer, const HostImage& image, const Rect& rect,
         for (int32_t c = inside.end; c < columns; ++c) padPixel(at + size_t(c) * pixelBytes, row, rect.left + c);
         if (inside.first == inside.end) continue;
         // Inside the image, as almost every pixel is: a run of samples.
-        const uint16_t* pixel = &image.samples[sampleIndex(image, row, rect.left + inside.first, 0)];
+        const uint8_t* pixel = image.bytes.data() + sampleIndex(image, row, rect.left + inside.first, 0) * size_t(bps);
         uint8_t* to = at + size_t(inside.first) * pixelBytes;
         const size_t pixels = size_t(inside.end - inside.first);
         if (planeCount == image.planes) {
-            const size_t count = pixels * size_t(planeCount);
-            if (bps == 1) {
-                for (size_t i = 0; i < count; ++i) to[i] = uint8_t(pixel[i]);
-            } else {
-                std::memcpy(to, pixel, count * 2);
-            }
+            std::memcpy(to, pixel, pixels * pixelBytes);
             continue;
         }
-        for (size_t i = 0; i < pixels; ++i, pixel += image.planes, to += pixelBytes) {
-            for (int32_t p = lo; p <= hi; ++p) putSample(to + size_t(p - lo) * size_t(bps), bps, pixel[p]);
+        for (size_t i = 0; i < pixels; ++i, pixel += imagePixelBytes, to += pixelBytes) {
+            std::memcpy(to, pixel + size_t(lo) * size_t(bps), pixelBytes);
         }
     }
 }
@@ -111,17 +100,41 @@ void fillBuffer(GuardedBuffer& buffer, const HostImage& image, const Rect& rect,
 // FNV-1a over 8-byte words, then the bytes left. Each step is one-to-one,
 // so a change within one word always changes the hash; wider changes leave
 // it the same by a chance of about 2^-64.
-uint64_t hashOf(const std::vector<uint8_t>& bytes) {
+constexpr uint64_t hashStart = 0xCBF29CE484222325ull;
+
+uint64_t hashOf(const uint8_t* bytes, size_t size, uint64_t hash = hashStart) {
     constexpr uint64_t prime = 0x100000001B3ull;
-    uint64_t hash = 0xCBF29CE484222325ull;
     size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
+    for (; i + 8 <= size; i += 8) {
         uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
+        std::memcpy(&word, bytes + i, sizeof word);
         hash = (hash ^ word) * prime;
     }
-    for (; i < bytes.size(); ++i) hash = (hash ^ bytes[i]) * prime;
+    for (; i < size; ++i) hash = (hash ^ bytes[i]) * prime;
     return hash;
+}
+
+uint64_t hashOf(const std::vector<uint8_t>& bytes) { return hashOf(bytes.data(), bytes.size()); }
+
+// The rows of the image that rect spans, whole.
+uint64_t hashOfRows(const HostImage& image, const Rect& rect) {
+    const size_t rowBytes = imageRowBytes(image);
+    return hashOf(image.bytes.data() + size_t(rect.top) * rowBytes, size_t(rect.bottom - rect.top) * rowBytes);
+}
+
+// Every byte of the image outside rect: what a plug-in handed a pointer to
+// rect must leave alone.
+uint64_t hashOutside(const HostImage& image, const Rect& rect) {
+    const size_t rowBytes = imageRowBytes(image);
+    const size_t pixelBytes = size_t(image.planes) * size_t(image.bytesPerSample);
+    const uint8_t* first = image.bytes.data();
+    uint64_t hash = hashOf(first, size_t(rect.top) * rowBytes);
+    for (int32_t row = rect.top; row < rect.bottom; ++row) {
+        const uint8_t* at = first + size_t(row) * rowBytes;
+        hash = hashOf(at, size_t(rect.left) * pixelBytes, hash);
+        hash = hashOf(at + size_t(rect.right) * pixelBytes, size_t(image.columns - rect.right) * pixelBytes, hash);
+    }
+    return hashOf(first + size_t(rect.bottom) * rowBytes, size_t(image.rows - rect.bottom) * rowBytes, hash);
 }
 
 bool planesValid(const HostImage& image, int16_t lo, int16_t hi) { return lo >= 0 && lo <= hi && hi < image.planes; }
@@ -141,6 +154,7 @@ void takeBackOutput(HostSession& session) {
     const uint8_t* start = bufferStart(d.out);
     const int32_t planeCount = d.outHiPlane - d.outLoPlane + 1;
     const size_t pixelBytes = size_t(planeCount) * size_t(bps);
+    const size_t outputPixelBytes = size_t(output.planes) * size_t(bps);
     const int32_t columns = d.outRect.right - d.outRect.left;
     for (int32_t r = 0; r < d.outRect.bottom - d.outRect.top; ++r) {
         const int32_t row = d.outRect.top + r;
@@ -148,21 +162,28 @@ void takeBackOutput(HostSession& session) {
         const ColumnSpan inside = insideColumns(d.outRect.left, columns, output.columns);
         if (inside.first == inside.end) continue;
         const uint8_t* at = start + size_t(r) * size_t(d.out.rowBytes) + size_t(inside.first) * pixelBytes;
-        uint16_t* pixel = &output.samples[sampleIndex(output, row, d.outRect.left + inside.first, 0)];
+        uint8_t* pixel = output.bytes.data() + sampleIndex(output, row, d.outRect.left + inside.first, 0) * size_t(bps);
         const size_t pixels = size_t(inside.end - inside.first);
         if (planeCount == output.planes) {
-            const size_t count = pixels * size_t(planeCount);
-            if (bps == 1) {
-                for (size_t i = 0; i < count; ++i) pixel[i] = at[i];
-            } else {
-                std::memcpy(pixel, at, count * 2);
-            }
+            std::memcpy(pixel, at, pixels * pixelBytes);
             continue;
         }
-        for (size_t i = 0; i < pixels; ++i, pixel += output.planes, at += pixelBytes) {
-            for (int32_t p = 0; p < planeCount; ++p) pixel[d.outLoPlane + p] = getSample(at + size_t(p) * size_t(bps), bps);
+        for (size_t i = 0; i < pixels; ++i, pixel += outputPixelBytes, at += pixelBytes) {
+            std::memcpy(pixel + size_t(d.outLoPlane) * size_t(bps), at, pixelBytes);
         }
     }
+}
+
+// Whether a request can be served by a pointer into the image: every plane
+// of every pixel inside it, no padding needed, rows as the image has them.
+bool servedInPlace(const HostSession& session, const HostImage& image, const Rect& rect, int16_t lo, int16_t hi) {
+    return session.settings.deliverInPlace && session.settings.extraRowBytes == 0 && lo == 0 &&
+           hi == image.planes - 1 && rect.top >= 0 && rect.left >= 0 && rect.bottom <= image.rows &&
+           rect.right <= image.columns;
+}
+
+uint8_t* pointerInto(HostImage& image, const Rect& rect) {
+    return image.bytes.data() + sampleIndex(image, rect.top, rect.left, 0) * size_t(image.bytesPerSample);
 }
 
 void clearDeliveredPointers(FilterRecord& record) {
@@ -204,28 +225,42 @@ OSErr deliverRequest(HostSession& session) {
     d.outHiPlane = record.outHiPlane;
     const int32_t bps = session.image.bytesPerSample;
     if (wantIn) {
-        fillBuffer(d.in, session.image, d.inRect, d.inLoPlane, d.inHiPlane, record.inputPadding,
-                   settings.extraRowBytes);
-        d.in.pristineHash = hashOf(d.in.bytes);
-        record.inData = bufferStart(d.in);
-        record.inRowBytes = d.in.rowBytes;
+        d.inInPlace = servedInPlace(session, session.image, d.inRect, d.inLoPlane, d.inHiPlane);
+        if (d.inInPlace) {
+            d.in.pristineHash = hashOfRows(session.image, d.inRect);
+            record.inData = pointerInto(session.image, d.inRect);
+            record.inRowBytes = int32_t(imageRowBytes(session.image));
+        } else {
+            fillBuffer(d.in, session.image, d.inRect, d.inLoPlane, d.inHiPlane, record.inputPadding,
+                       settings.extraRowBytes);
+            d.in.pristineHash = hashOf(d.in.bytes);
+            record.inData = bufferStart(d.in);
+            record.inRowBytes = d.in.rowBytes;
+        }
         record.inColumnBytes = settings.leaveColumnBytesZero ? 0 : (d.inHiPlane - d.inLoPlane + 1) * bps;
         record.inPlaneBytes = bps;
     }
     if (wantOut) {
-        fillBuffer(d.out, session.output, d.outRect, d.outLoPlane, d.outHiPlane, record.outputPadding,
-                   settings.extraRowBytes);
-        record.outData = bufferStart(d.out);
-        record.outRowBytes = d.out.rowBytes;
+        d.outInPlace = servedInPlace(session, session.output, d.outRect, d.outLoPlane, d.outHiPlane);
+        if (d.outInPlace) {
+            d.outsideOutHash = hashOutside(session.output, d.outRect);
+            record.outData = pointerInto(session.output, d.outRect);
+            record.outRowBytes = int32_t(imageRowBytes(session.output));
+        } else {
+            fillBuffer(d.out, session.output, d.outRect, d.outLoPlane, d.outHiPlane, record.outputPadding,
+                       settings.extraRowBytes);
+            record.outData = bufferStart(d.out);
+            record.outRowBytes = d.out.rowBytes;
+        }
         record.outColumnBytes = settings.leaveColumnBytesZero ? 0 : (d.outHiPlane - d.outLoPlane + 1) * bps;
         record.outPlaneBytes = bps;
     }
     if (wantMask) {
         HostImage fullySelected;
         const HostImage* mask = &session.mask;
-        if (session.mask.samples.empty()) {
+        if (session.mask.bytes.empty()) {
             fullySelected = makeHostImage(session.image.rows, session.image.columns, 1, 1);
-            std::fill(fullySelected.samples.begin(), fullySelected.samples.end(), uint16_t(255));
+            std::fill(fullySelected.bytes.begin(), fullySelected.bytes.end(), uint8_t(255));
             mask = &fullySelected;
         }
         fillBuffer(d.mask, *mask, d.maskRect, 0, 0, record.maskPadding, settings.extraRowBytes);
@@ -239,7 +274,9 @@ void commitDelivery(HostSession& session) {
     Delivery& d = session.delivery;
     if (!d.active) return;
     takeBackOutput(session);
-    if (hashOf(d.in.bytes) != d.in.pristineHash) session.inputWrites++;
+    const uint64_t inHash = d.inInPlace ? hashOfRows(session.image, d.inRect) : hashOf(d.in.bytes);
+    if (inHash != d.in.pristineHash) session.inputWrites++;
+    if (d.outInPlace && hashOutside(session.output, d.outRect) != d.outsideOutHash) session.guardOverwrites++;
     for (const GuardedBuffer* buffer : {&d.in, &d.out, &d.mask}) {
         if (!guardsIntact(*buffer)) session.guardOverwrites++;
     }

@@ -1,7 +1,9 @@
 // advanceState as a host serves it: the requested rectangles and planes are
 // copied into buffers of the host's own, with the requested padding outside
-// the image; what the plug-in leaves in the output buffer is taken back into
-// the run's output image when the host moves on.
+// the image, or, when the session says so and the request allows, handed
+// over as pointers into the document and the run's output image; what the
+// plug-in leaves in an output buffer is taken back into the run's output
+// image when the host moves on.
 #pragma once
 
 #include "testhost/hostSession.h"
@@ -12,5 +14,6 @@ OSErr hostAdvanceState();
 OSErr deliverRequest(HostSession& session);
 
 // Takes the output buffer back into session.output, checks that the input
-// buffer and every guard zone are untouched, and drops the buffers.
+// and every guard zone (for pointers into the output: all of it outside
+// outRect) are untouched, and drops the buffers.
 void commitDelivery(HostSession& session);

@@ -67,7 +67,7 @@ OSErr callAbout(HostSession& session) {
 
 void endRun(HostSession& session, bool succeeded) {
     commitDelivery(session);
-    if (succeeded) session.image = session.output;
+    if (succeeded) session.image = std::move(session.output);
 }
 
 OSErr runFilter(HostSession& session, bool askForParameters) {

@@ -19,7 +19,7 @@ OSErr callSelector(HostSession& session, int16_t selector);
 OSErr callAbout(HostSession& session);
 
 // The output buffer taken back, the buffers dropped, and the output made the
-// document when the run succeeded.
+// document when the run succeeded (moved: session.output is left empty).
 void endRun(HostSession& session, bool succeeded);
 
 // A whole run; the first failing selector ends it and its code is returned.

@@ -47,6 +47,11 @@ struct HostSettings {
     bool offerAdvanceState = true;
     // Column bytes left at 0, so the plug-in must fill in its defaults.
     bool leaveColumnBytesZero = false;
+    // Requests of every plane inside the image are served by pointers into
+    // the document and the run's output, as a host that holds its document
+    // in the plug-in's layout does, without a copy; other requests, and
+    // every request when false, get buffers of their own with guard zones.
+    bool deliverInPlace = false;
     // Bytes added to every delivered row beyond the pixels.
     int32_t extraRowBytes = 0;
     // The abort check with this 1-based number, and every later one, says
@@ -88,8 +93,8 @@ struct SelectorCall {
 // the delivered area are seen.
 struct GuardedBuffer {
     std::vector<uint8_t> bytes;
-    // A hash of the input buffer's bytes as delivered, to see whether the
-    // plug-in wrote to them without keeping a second copy.
+    // A hash of the input's bytes as delivered, to see whether the plug-in
+    // wrote to them without keeping a second copy.
     uint64_t pristineHash = 0;
     int32_t rowBytes = 0;
     size_t size = 0;
@@ -100,6 +105,12 @@ struct Delivery {
     Rect inRect, outRect, maskRect;
     int16_t inLoPlane, inHiPlane, outLoPlane, outHiPlane;
     GuardedBuffer in, out, mask;
+    // Served by pointers into the document and the run's output instead of
+    // buffers; what the plug-in must leave alone there is checked by hash
+    // (the input's rows in in.pristineHash, the output outside outRect here).
+    bool inInPlace = false;
+    bool outInPlace = false;
+    uint64_t outsideOutHash = 0;
 };
 
 struct HostSession {

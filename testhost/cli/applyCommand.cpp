@@ -19,10 +19,14 @@ namespace {
 // Point and Rect hold signed 16-bit coordinates.
 constexpr int32_t largestSide = 32767;
 
-// What a run holds at its peak for each sample of the image, with the
-// file's bytes on top: the document and the run's output (16 bits each) and
-// the buffers handed to the plug-in. Measured on 4000 x 3000 RGB images, the
-// program itself included: 6.6 bytes a sample at 8 bits, 8.5 at 16 bits.
+// What a run may hold at its peak for each sample of the image, with the
+// file's bytes on top: the document and the run's output (one or two bytes
+// a sample each; the plug-in gets pointers into them) and the module's
+// working memory. Measured on 4000 x 3000 Gray and RGB images the whole
+// program needs 2.7 to 3.4 bytes a sample at 8 bits and 4.5 to 5.2 at 16
+// beyond the file and the process's own; the bound keeps about twice that,
+// since the document and the output each need one unbroken block, which a
+// 32-bit address space may not have even when enough is free in all.
 uint64_t workingBytesPerSample(int32_t bitDepth) { return bitDepth == 16 ? 9 : 7; }
 
 const char* modeName(int16_t mode) {
@@ -146,6 +150,7 @@ bool filterImage(const ApplyOptions& options, const std::string& pluginPath, std
         session.settings.filterCase = filterCaseEditableTransparencyNoSelection;
     }
     session.settings.filterRect = options.rect;
+    session.settings.deliverInPlace = true;
     storeParameters(session, StoredParameters{options.amount, options.weight, options.threshold});
     if (!prepareScriptFiles(options.replay, options.record, session, error)) return false;
 

@@ -271,10 +271,12 @@ bool unfilter(uint8_t type, uint8_t* row, const uint8_t* prior, size_t bytes, si
     }
 }
 
-// One unfiltered row of a pass into the caller's samples.
+// One unfiltered row of a pass into the caller's samples: 16-bit values, or
+// bytes for files of 8 bits and less.
+template <typename Sample>
 struct RowTarget {
     const Layout* layout;
-    uint16_t* samples;
+    Sample* samples;
 };
 
 uint32_t packedValue(const uint8_t* row, size_t index, uint8_t depth) {
@@ -284,24 +286,25 @@ uint32_t packedValue(const uint8_t* row, size_t index, uint8_t depth) {
     return (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
 }
 
-void storeRow(const RowTarget& target, const uint8_t* row, int32_t imageRow, const Pass& pass, int32_t pixels) {
+template <typename Sample>
+void storeRow(const RowTarget<Sample>& target, const uint8_t* row, int32_t imageRow, const Pass& pass, int32_t pixels) {
     const Layout& layout = *target.layout;
     const int32_t out = layout.header.channels;
     const int32_t in = layout.fileChannels;
-    uint16_t* first = target.samples + size_t(imageRow) * size_t(layout.header.columns) * size_t(out);
+    Sample* first = target.samples + size_t(imageRow) * size_t(layout.header.columns) * size_t(out);
     if (pass.columnStep == 1 && !layout.colourKey && layout.colourType != pngColourPalette && layout.depth >= 8) {
         const size_t count = size_t(pixels) * size_t(in);
         if (layout.depth == 8) {
             std::copy(row, row + count, first);
         } else {
-            for (size_t i = 0; i < count; ++i) first[i] = uint16_t(row[2 * i] << 8 | row[2 * i + 1]);
+            for (size_t i = 0; i < count; ++i) first[i] = Sample(row[2 * i] << 8 | row[2 * i + 1]);
         }
         return;
     }
     const uint32_t scale = layout.depth < 8 && layout.colourType == pngColourGray ? 255 / ((1u << layout.depth) - 1) : 1;
-    const uint16_t opaque = layout.depth == 16 ? 65535 : 255;
+    const Sample opaque = Sample(layout.depth == 16 ? 65535 : 255);
     for (int32_t i = 0; i < pixels; ++i) {
-        uint16_t* pixel = first + size_t(pass.column + size_t(i) * size_t(pass.columnStep)) * size_t(out);
+        Sample* pixel = first + size_t(pass.column + size_t(i) * size_t(pass.columnStep)) * size_t(out);
         if (layout.colourType == pngColourPalette) {
             const uint32_t index = packedValue(row, size_t(i), layout.depth);
             const uint8_t* entry = layout.palette[index];
@@ -312,7 +315,7 @@ void storeRow(const RowTarget& target, const uint8_t* row, int32_t imageRow, con
         for (int32_t c = 0; c < in; ++c) {
             const uint32_t value = packedValue(row, size_t(i) * size_t(in) + size_t(c), layout.depth);
             keyed = keyed && value == layout.key[c];
-            pixel[c] = uint16_t(value * scale);
+            pixel[c] = Sample(value * scale);
         }
         if (layout.colourKey) pixel[in] = keyed ? 0 : opaque;
     }
@@ -375,13 +378,14 @@ bool imageDataFollows(ChunkReader reader) {
     return false;
 }
 
-bool decodeRows(const Layout& layout, ChunkReader& reader, uint16_t* samples, std::string* reason) {
+template <typename Sample>
+bool decodeRows(const Layout& layout, ChunkReader& reader, Sample* samples, std::string* reason) {
     RowWalk walk{layout.interlaced ? adam7 : &wholeImage, layout.interlaced ? 7 : 1};
     startNextPass(walk, layout);
     const size_t step = std::max<size_t>(1, size_t(layout.fileChannels) * layout.depth / 8);
     const size_t largestRow = rowBytesOf(layout.header.columns, layout);
     std::vector<uint8_t> current(largestRow + 1), prior(largestRow);
-    const RowTarget target{&layout, samples};
+    const RowTarget<Sample> target{&layout, samples};
 
     Inflater inflater;
     if (inflateInit(&inflater.stream) != Z_OK) {
@@ -480,14 +484,16 @@ bool pngHeaderOf(const uint8_t* bytes, size_t size, PngImage* header, std::strin
     return true;
 }
 
-bool decodePngInto(const uint8_t* bytes, size_t size, const PngImage& header, uint16_t* samples,
-                   std::string* reason) {
+namespace {
+
+template <typename Sample>
+bool decodeInto(const uint8_t* bytes, size_t size, const PngImage& header, Sample* samples, std::string* reason) {
     Layout layout;
     ChunkReader reader;
     if (!readLayout(bytes, size, &layout, &reader, reason)) return false;
     const PngImage& found = layout.header;
     if (found.rows != header.rows || found.columns != header.columns || found.channels != header.channels ||
-        found.bitDepth != header.bitDepth) {
+        found.bitDepth != header.bitDepth || (sizeof(Sample) == 1 && found.bitDepth != 8)) {
         *reason = "the header differs from the one the samples were laid out for";
         return false;
     }
@@ -497,6 +503,18 @@ bool decodePngInto(const uint8_t* bytes, size_t size, const PngImage& header, ui
         *reason = "not enough memory for one row of the image";
         return false;
     }
+}
+
+}  // namespace
+
+bool decodePngInto(const uint8_t* bytes, size_t size, const PngImage& header, uint16_t* samples,
+                   std::string* reason) {
+    return decodeInto(bytes, size, header, samples, reason);
+}
+
+bool decodePngInto(const uint8_t* bytes, size_t size, const PngImage& header, uint8_t* samples,
+                   std::string* reason) {
+    return decodeInto(bytes, size, header, samples, reason);
 }
 
 bool decodePng(const uint8_t* bytes, size_t size, PngImage* image, std::string* reason) {

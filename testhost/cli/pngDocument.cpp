@@ -1,6 +1,7 @@
 #include "testhost/cli/pngDocument.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -21,10 +22,9 @@ int16_t imageModeOfPng(const PngImage& png) {
 
 HostImage documentOfPng(const PngImage& png) {
     HostImage document = makeHostImage(png.rows, png.columns, png.channels, png.bitDepth / 8);
-    if (png.bitDepth == 16) {
-        std::transform(png.samples.begin(), png.samples.end(), document.samples.begin(), hostSampleOfPng16);
-    } else {
-        document.samples = png.samples;
+    const bool sixteen = png.bitDepth == 16;
+    for (size_t i = 0; i < png.samples.size(); ++i) {
+        setSampleAtIndex(document, i, sixteen ? hostSampleOfPng16(png.samples[i]) : png.samples[i]);
     }
     return document;
 }
@@ -35,11 +35,10 @@ PngImage pngOfDocument(const HostImage& document) {
     png.columns = document.columns;
     png.channels = document.planes;
     png.bitDepth = document.bytesPerSample * 8;
-    png.samples = document.samples;
-    if (png.bitDepth == 16) {
-        std::transform(png.samples.begin(), png.samples.end(), png.samples.begin(), png16SampleOfHost);
-    } else {
-        for (uint16_t& s : png.samples) s = std::min<uint16_t>(s, 255);
+    png.samples.resize(sampleCount(document));
+    for (size_t i = 0; i < png.samples.size(); ++i) {
+        const uint16_t value = sampleAtIndex(document, i);
+        png.samples[i] = png.bitDepth == 16 ? png16SampleOfHost(value) : value;
     }
     return png;
 }
@@ -86,13 +85,19 @@ bool documentOfPngBytes(const uint8_t* bytes, size_t size, const PngImage& heade
         *reason = "not enough memory for an image of " + sizeText(header);
         return false;
     }
-    if (!decodePngInto(bytes, size, header, document->samples.data(), reason)) {
+    // The document's storage is the allocator's, aligned for 16-bit values.
+    uint8_t* target = document->bytes.data();
+    const bool decoded = header.bitDepth == 16
+                             ? decodePngInto(bytes, size, header, reinterpret_cast<uint16_t*>(target), reason)
+                             : decodePngInto(bytes, size, header, target, reason);
+    if (!decoded) {
         *document = HostImage{};
         return false;
     }
     if (header.bitDepth == 16) {
         const std::vector<uint16_t>& table = hostOfPng16Table();
-        for (uint16_t& s : document->samples) s = table[s];
+        uint16_t* samples = reinterpret_cast<uint16_t*>(target);
+        for (size_t i = 0, count = sampleCount(*document); i < count; ++i) samples[i] = table[samples[i]];
     }
     return true;
 }
@@ -103,12 +108,21 @@ bool encodeDocument(const HostImage& document, const PngByteSink& write, std::st
     layout.columns = document.columns;
     layout.channels = document.planes;
     layout.bitDepth = document.bytesPerSample * 8;
+    const size_t rowBytes = imageRowBytes(document);
     const size_t rowSamples = size_t(document.columns) * size_t(document.planes);
     const std::vector<uint16_t>& table = png16OfHostTable();
-    const bool sixteen = layout.bitDepth == 16;
-    const PngRowSource rowOf = [&](int32_t row, uint16_t* samples) {
-        const uint16_t* first = document.samples.data() + size_t(row) * rowSamples;
-        for (size_t i = 0; i < rowSamples; ++i) samples[i] = sixteen ? table[first[i]] : std::min<uint16_t>(first[i], 255);
+    const PngRowSource rowOf = [&](int32_t row, uint8_t* packed) {
+        const uint8_t* first = document.bytes.data() + size_t(row) * rowBytes;
+        if (layout.bitDepth == 8) {
+            std::memcpy(packed, first, rowBytes);
+            return;
+        }
+        const uint16_t* samples = reinterpret_cast<const uint16_t*>(first);
+        for (size_t i = 0; i < rowSamples; ++i) {
+            const uint16_t value = table[samples[i]];
+            packed[2 * i] = uint8_t(value >> 8);
+            packed[2 * i + 1] = uint8_t(value);
+        }
     };
     return encodePngRows(layout, rowOf, write, reason);
 }

@@ -37,17 +37,6 @@ uint8_t colourTypeOf(int32_t channels) {
     return types[channels - 1];
 }
 
-void packRow(const uint16_t* samples, size_t count, int32_t bitDepth, uint8_t* bytes) {
-    if (bitDepth == 8) {
-        for (size_t i = 0; i < count; ++i) bytes[i] = uint8_t(samples[i]);
-    } else {
-        for (size_t i = 0; i < count; ++i) {
-            bytes[2 * i] = uint8_t(samples[i] >> 8);
-            bytes[2 * i + 1] = uint8_t(samples[i]);
-        }
-    }
-}
-
 struct Strip {
     int32_t firstRow = 0;
     int32_t endRow = 0;
@@ -69,10 +58,8 @@ struct Deflater {
 // Filters and compresses one strip of rows into strip.packed.
 void compressStrip(const PngImage& layout, const PngRowSource& rowOf, Strip& strip) {
     try {
-        const size_t rowSamples = size_t(layout.columns) * size_t(layout.channels);
-        const size_t rowBytes = rowSamples * size_t(layout.bitDepth / 8);
+        const size_t rowBytes = size_t(layout.columns) * size_t(layout.channels) * size_t(layout.bitDepth / 8);
         const size_t step = size_t(layout.channels) * size_t(layout.bitDepth / 8);
-        std::vector<uint16_t> samples(rowSamples);
         std::vector<uint8_t> row(rowBytes + 1);
         Deflater deflater;
         if (deflateInit2(&deflater.stream, compressionLevel, Z_DEFLATED, -15, 9, compressionStrategy) != Z_OK) {
@@ -87,10 +74,9 @@ void compressStrip(const PngImage& layout, const PngRowSource& rowOf, Strip& str
         stream.next_out = strip.packed.data();
         stream.avail_out = uInt(strip.packed.size());
         for (int32_t r = strip.firstRow; r < strip.endRow; ++r) {
-            rowOf(r, samples.data());
             row[0] = filterSub;
             uint8_t* raw = row.data() + 1;
-            packRow(samples.data(), rowSamples, layout.bitDepth, raw);
+            rowOf(r, raw);
             // Backwards, so that each difference uses the byte to its left unfiltered.
             for (size_t i = rowBytes; i-- > step;) raw[i] = uint8_t(raw[i] - raw[i - step]);
             strip.adler = adler32(strip.adler, row.data(), uInt(row.size()));
@@ -209,6 +195,18 @@ bool encodeRows(const PngImage& layout, const PngRowSource& rowOf, const PngByte
     return true;
 }
 
+// A row of file values as the file holds it.
+void packRow(const uint16_t* samples, size_t count, int32_t bitDepth, uint8_t* bytes) {
+    if (bitDepth == 8) {
+        for (size_t i = 0; i < count; ++i) bytes[i] = uint8_t(samples[i]);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            bytes[2 * i] = uint8_t(samples[i] >> 8);
+            bytes[2 * i + 1] = uint8_t(samples[i]);
+        }
+    }
+}
+
 }  // namespace
 
 bool encodePngRows(const PngImage& layout, const PngRowSource& rowOf, const PngByteSink& write,
@@ -238,9 +236,8 @@ bool encodePng(const PngImage& image, std::vector<uint8_t>* bytes, std::string* 
     }
     const size_t rowSamples = size_t(image.columns) * size_t(image.channels);
     bytes->clear();
-    const PngRowSource rowOf = [&](int32_t row, uint16_t* samples) {
-        const uint16_t* first = image.samples.data() + size_t(row) * rowSamples;
-        std::copy(first, first + rowSamples, samples);
+    const PngRowSource rowOf = [&](int32_t row, uint8_t* packed) {
+        packRow(image.samples.data() + size_t(row) * rowSamples, rowSamples, image.bitDepth, packed);
     };
     const PngByteSink write = [&](const uint8_t* data, size_t size) {
         try {

@@ -35,19 +35,23 @@ bool pngHeaderOf(const uint8_t* bytes, size_t size, PngImage* header, std::strin
 bool decodePng(const uint8_t* bytes, size_t size, PngImage* image, std::string* reason);
 
 // Decodes into samples the caller provides: rows × columns × channels of
-// them, laid out as PngImage::samples, for the header pngHeaderOf gave.
+// them, laid out as PngImage::samples, for the header pngHeaderOf gave; as
+// bytes only for a header of 8 bits.
 bool decodePngInto(const uint8_t* bytes, size_t size, const PngImage& header, uint16_t* samples,
+                   std::string* reason);
+bool decodePngInto(const uint8_t* bytes, size_t size, const PngImage& header, uint8_t* samples,
                    std::string* reason);
 
 bool encodePng(const PngImage& image, std::vector<uint8_t>* bytes, std::string* reason);
 
 // The encoder without a whole copy of the image or the file in memory:
-// rowOf(row, samples) fills one row of columns × channels file values; it is
+// rowOf(row, bytes) fills one row as the file holds it, columns × channels
+// samples of one byte, or of two bytes with the high byte first; it is
 // called from several threads at once, each time for a different row. The
 // file's bytes go to write in order, in pieces as they are made, from the
 // calling thread; a write that returns false stops the encoding. layout's
 // samples are not used.
-typedef std::function<void(int32_t row, uint16_t* samples)> PngRowSource;
+typedef std::function<void(int32_t row, uint8_t* bytes)> PngRowSource;
 typedef std::function<bool(const uint8_t* bytes, size_t size)> PngByteSink;
 bool encodePngRows(const PngImage& layout, const PngRowSource& rowOf, const PngByteSink& write,
                    std::string* reason);

@@ -27,7 +27,7 @@ std::vector<PiplResource> replacedPipl(const std::vector<PiplProperty>& properti
 // A fresh session on a small document of the mode, the run not yet begun.
 HostSession sessionFor(const PluginModule& module, int16_t imageMode, int32_t planes) {
     HostImage image = makeHostImage(6, 5, planes, bytesPerSampleOfMode(imageMode));
-    for (size_t i = 0; i < image.samples.size(); ++i) image.samples[i] = uint16_t((i * 53) % 251);
+    for (size_t i = 0; i < sampleCount(image); ++i) setSampleAtIndex(image, i, uint16_t((i * 53) % 251));
     return makeHostSession(module.entry, image, imageMode);
 }
 

@@ -153,4 +153,60 @@ TEST(Commit, NoticesWritesIntoTheInputAndPastTheBuffers) {
     EXPECT_EQ(s.guardOverwrites, 1);
 }
 
+TEST(Delivery, ServesRequestsInsideTheImageByPointersWhenAsked) {
+    struct PointerCase {
+        const char* name;
+        int32_t bytesPerSample;
+        Rect rect;
+        int16_t lo, hi;
+        bool inPlace;
+    };
+    const PointerCase cases[] = {
+        {"WholeImage8", 1, Rect{0, 0, 4, 5}, 0, 2, true},
+        {"Inside16", 2, Rect{1, 2, 3, 4}, 0, 2, true},
+        {"PastTheRightEdge", 1, Rect{1, 2, 3, 6}, 0, 2, false},
+        {"SomePlanes", 2, Rect{1, 2, 3, 4}, 1, 2, false},
+    };
+    for (const PointerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostSession s = smallSession(c.bytesPerSample);
+        s.settings.deliverInPlace = true;
+        request(s, c.rect, c.lo, c.hi, 0);
+        ASSERT_EQ(deliverRequest(s), noErr);
+        const FilterRecord& r = s.record;
+        const size_t offset = sampleIndex(s.image, c.rect.top, c.rect.left, 0) * size_t(c.bytesPerSample);
+        EXPECT_EQ(r.inData == s.image.bytes.data() + offset, c.inPlace);
+        EXPECT_EQ(r.outData == s.output.bytes.data() + offset, c.inPlace);
+        const int32_t planes = c.hi - c.lo + 1;
+        const int32_t requestRowBytes = (c.rect.right - c.rect.left) * planes * c.bytesPerSample;
+        EXPECT_EQ(r.inRowBytes, c.inPlace ? 5 * 3 * c.bytesPerSample : requestRowBytes);
+        EXPECT_EQ(r.inColumnBytes, planes * c.bytesPerSample);
+        // Pixel (1, 1) of the request, its last plane, read and written through the record.
+        EXPECT_EQ(delivered(s, r.inData, r.inRowBytes, 1, 1, planes, planes - 1),
+                  200 + 10 * (c.rect.top + 1) + c.rect.left + 1);
+        uint8_t* out =
+            static_cast<uint8_t*>(r.outData) + r.outRowBytes + r.outColumnBytes + (planes - 1) * c.bytesPerSample;
+        *out = 9;
+        if (c.bytesPerSample == 2) out[1] = 0;
+        commitDelivery(s);
+        EXPECT_EQ(sampleAt(s.output, c.rect.top + 1, c.rect.left + 1, 2), 9);
+        EXPECT_EQ(s.inputWrites, 0);
+        EXPECT_EQ(s.guardOverwrites, 0);
+        EXPECT_EQ(s.record.inData, nullptr);
+    }
+}
+
+TEST(Commit, NoticesWritesIntoTheInputAndOutsideTheRectThroughPointers) {
+    HostSession s = smallSession(1);
+    s.settings.deliverInPlace = true;
+    request(s, Rect{1, 1, 3, 4}, 0, 2, 0);
+    ASSERT_EQ(deliverRequest(s), noErr);
+    static_cast<uint8_t*>(s.record.inData)[s.record.inRowBytes + 2] ^= 1;
+    // The pixel just right of the request's first row.
+    static_cast<uint8_t*>(s.record.outData)[3 * s.record.outColumnBytes] ^= 1;
+    commitDelivery(s);
+    EXPECT_EQ(s.inputWrites, 1);
+    EXPECT_EQ(s.guardOverwrites, 1);
+}
+
 }  // namespace

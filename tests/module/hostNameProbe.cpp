@@ -14,7 +14,7 @@ namespace {
 
 uint32_t checksum(const HostImage& image) {
     uint32_t hash = 2166136261u;
-    for (uint16_t sample : image.samples) hash = (hash ^ sample) * 16777619u;
+    for (uint8_t byte : image.bytes) hash = (hash ^ byte) * 16777619u;
     return hash;
 }
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     HostImage image = makeHostImage(12, 10, 1, 1);
-    for (size_t i = 0; i < image.samples.size(); ++i) image.samples[i] = uint16_t((i * 37) % 251);
+    for (size_t i = 0; i < image.bytes.size(); ++i) image.bytes[i] = uint8_t((i * 37) % 251);
     HostSession session = makeHostSession(module.entry, image, plugInModeGrayScale);
     session.suites.handleProcs = hostHandleProcs();
     // A wholeSize no host would hand over, to show who replaces it.

@@ -18,9 +18,9 @@ HostImage noiseImage(int32_t rows, int32_t columns, int32_t planes, int32_t byte
     HostImage image = makeHostImage(rows, columns, planes, bytesPerSample);
     const uint32_t levels = bytesPerSample == 2 ? 32769 : 256;
     uint32_t state = seed * 2654435761u + 1;
-    for (uint16_t& sample : image.samples) {
+    for (size_t i = 0; i < sampleCount(image); ++i) {
         state = state * 1664525u + 1013904223u;
-        sample = uint16_t((state >> 8) % levels);
+        setSampleAtIndex(image, i, uint16_t((state >> 8) % levels));
     }
     return image;
 }

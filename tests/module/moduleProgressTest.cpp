@@ -52,8 +52,8 @@ TEST_P(AbortedPass, EndsTheRunWithTheDocumentUntouched) {
     EXPECT_EQ(runFilter(session, false), userCanceledErr);
     EXPECT_EQ(session.abortChecks, GetParam().check) << "no check after the stop";
     EXPECT_EQ(session.selectorCalls.back().selector, filterSelectorContinue) << "no finish after a failed continue";
-    EXPECT_EQ(session.output.samples, original.samples) << "nothing written to the output buffer";
-    EXPECT_EQ(session.image.samples, original.samples);
+    EXPECT_EQ(session.output.bytes, original.bytes) << "nothing written to the output buffer";
+    EXPECT_EQ(session.image.bytes, original.bytes);
     const FilterRecord& after = session.selectorCalls.back().after;
     EXPECT_EQ(after.inRect.bottom - after.inRect.top, 0) << "the request is emptied";
 }

@@ -93,8 +93,8 @@ TEST(RepeatedRuns, KeepTheBlockThePlugInMadeWithItsDefaults) {
     ASSERT_EQ(runFilter(session, false), noErr);
     EXPECT_EQ(session.parameters, made);
     EXPECT_EQ(std::memcmp(*reinterpret_cast<Ptr*>(made), defaults, sizeof defaults), 0);
-    EXPECT_EQ(session.image.samples,
-              filteredByReferenceKernel(afterFirst, Rect{0, 0, 12, 13}, FilterParameters{1, 0, 128}).samples);
+    EXPECT_EQ(session.image.bytes,
+              filteredByReferenceKernel(afterFirst, Rect{0, 0, 12, 13}, FilterParameters{1, 0, 128}).bytes);
 }
 
 TEST(RepeatedRuns, NeverReplaceTheHostsBlockNorItsValues) {
@@ -110,8 +110,8 @@ TEST(RepeatedRuns, NeverReplaceTheHostsBlockNorItsValues) {
         EXPECT_EQ(values.amount, 3);
         EXPECT_EQ(values.weight, 10);
         EXPECT_EQ(values.threshold, 200);
-        EXPECT_EQ(session.image.samples,
-                  filteredByReferenceKernel(before, Rect{0, 0, 12, 13}, FilterParameters{3, 10, 200}).samples)
+        EXPECT_EQ(session.image.bytes,
+                  filteredByReferenceKernel(before, Rect{0, 0, 12, 13}, FilterParameters{3, 10, 200}).bytes)
             << "run " << run;
     }
 }
@@ -141,7 +141,7 @@ TEST(SelectionMask, IsDeliveredAndPlaysNoPartInTheResult) {
     ASSERT_EQ(masked.selectorCalls.at(1).selector, filterSelectorStart);
     EXPECT_NE(afterStart.maskData, nullptr);
     EXPECT_TRUE(sameRect(afterStart.maskRect, subArea));
-    EXPECT_EQ(masked.image.samples, plain.image.samples);
+    EXPECT_EQ(masked.image.bytes, plain.image.bytes);
     EXPECT_EQ(masked.guardOverwrites, 0);
 }
 
@@ -200,7 +200,7 @@ TEST_P(EmptyFilterRect, ContinueFiltersNothingAndEndsTheRun) {
     EXPECT_TRUE(session.progressCalls.empty());
     EXPECT_EQ(session.abortChecks, 0);
     endRun(session, true);
-    EXPECT_EQ(session.image.samples, original.samples);
+    EXPECT_EQ(session.image.bytes, original.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rects, EmptyFilterRect, testing::Values(Rect{5, 0, 5, 12}, Rect{0, 7, 10, 7}));

@@ -68,8 +68,8 @@ TEST_P(ModuleRun, FiltersTheFilterRectangleAndNothingElse) {
 
     const HostImage expected = v.threshold == 255 && v.weight == 0 ? plainMedianByBruteForce(original, area, v.amount)
                                                                    : filteredByReferenceKernel(original, area, v);
-    ASSERT_NE(expected.samples, original.samples) << "the case must change the image";
-    EXPECT_EQ(session.image.samples, expected.samples);
+    ASSERT_NE(expected.bytes, original.bytes) << "the case must change the image";
+    EXPECT_EQ(session.image.bytes, expected.bytes);
     EXPECT_EQ(session.inputWrites, 0);
     EXPECT_EQ(session.guardOverwrites, 0);
     const FilterRecord& afterContinue = session.selectorCalls.at(session.selectorCalls.size() - 2).after;

@@ -43,9 +43,10 @@ TEST(PngCodec, EncoderStopsWhenAWriteFails) {
     std::string reason;
     const bool encoded = encodePngRows(
         image,
-        [&](int32_t row, uint16_t* samples) {
+        [&](int32_t row, uint8_t* bytes) {
+            // Noise either way: the byte order does not matter here.
             const size_t count = size_t(image.columns) * 4;
-            std::memcpy(samples, image.samples.data() + size_t(row) * count, count * 2);
+            std::memcpy(bytes, image.samples.data() + size_t(row) * count, count * 2);
         },
         [&](const uint8_t*, size_t size) {
             if (written > 100000) return false;

@@ -72,7 +72,7 @@ void expectHostRunsAgain(HostSession& session, FilterParameters parameters) {
     beforeCall = nullptr;
     const HostImage expected = expectedResult(session, parameters);
     EXPECT_EQ(runFilter(session, false), noErr);
-    EXPECT_EQ(session.image.samples, expected.samples);
+    EXPECT_EQ(session.image.bytes, expected.bytes);
 }
 
 class HostFaults : public testing::Test {
@@ -106,7 +106,7 @@ TEST_F(HostFaults, AdvanceStateFailingAtStartEndsTheRunWithTheHostsError) {
             ASSERT_NE(start, nullptr);
             EXPECT_TRUE(requestEmptied(*start)) << rectText(start->after.inRect);
             EXPECT_EQ(lastCallOf(session, filterSelectorContinue), nullptr);
-            EXPECT_EQ(session.image.samples, original.samples);
+            EXPECT_EQ(session.image.bytes, original.bytes);
             expectHostRunsAgain(session, FilterParameters{1, 0, 128});
         }
     }
@@ -172,7 +172,7 @@ TEST_F(HostFaults, AdvanceStateFailingInTheDialogsSetUpLeavesAnEmptyPreview) {
         EXPECT_EQ(runFilter(session, true), noErr);
         recordDisplayedPixels(nullptr);
         EXPECT_EQ(advanceCallsInStart, c.setUpCalls + 1);
-        EXPECT_EQ(session.image.samples, delivering.image.samples) << "filtered otherwise than for a host that delivers";
+        EXPECT_EQ(session.image.bytes, delivering.image.bytes) << "filtered otherwise than for a host that delivers";
         ASSERT_GT(shown.calls, 0) << "the dialog painted no preview";
         EXPECT_EQ(shown.pixels, std::vector<uint8_t>(shown.pixels.size(), 0)) << "a preview of data never delivered";
     }
@@ -190,7 +190,7 @@ TEST_F(HostFaults, WithoutDisplayPixelsTheDialogStillWorks) {
         const HostImage expected = expectedResult(session, FilterParameters{1, 0, 128});
         EXPECT_EQ(runFilter(session, true), noErr);
         recordDisplayedPixels(nullptr);
-        EXPECT_EQ(session.image.samples, expected.samples);
+        EXPECT_EQ(session.image.bytes, expected.bytes);
         EXPECT_EQ(shown.calls > 0, offered);
     }
 }
@@ -216,12 +216,12 @@ TEST_F(HostFaults, BuffersTheHostDidNotDeliverAreNeverTouched) {
             static const MissingData* missing = nullptr;
             // The output as the final pass found it: the dialog's filtered
             // previews write into it before.
-            static std::vector<uint16_t> outputBeforePass;
+            static std::vector<uint8_t> outputBeforePass;
             missing = &c;
             outputBeforePass.clear();
             beforeCall = [](int16_t selector, FilterRecord* record) {
                 if (selector != filterSelectorContinue) return;
-                outputBeforePass = activeSession()->output.samples;
+                outputBeforePass = activeSession()->output.bytes;
                 if (missing->input) record->inData = nullptr;
                 if (missing->output) record->outData = nullptr;
             };
@@ -229,8 +229,8 @@ TEST_F(HostFaults, BuffersTheHostDidNotDeliverAreNeverTouched) {
             const SelectorCall* proceed = lastCallOf(session, filterSelectorContinue);
             ASSERT_NE(proceed, nullptr);
             EXPECT_TRUE(requestEmptied(*proceed));
-            EXPECT_EQ(session.image.samples, original.samples);
-            EXPECT_EQ(session.output.samples, outputBeforePass) << "the delivered output was written";
+            EXPECT_EQ(session.image.bytes, original.bytes);
+            EXPECT_EQ(session.output.bytes, outputBeforePass) << "the delivered output was written";
             EXPECT_EQ(session.guardOverwrites, 0);
             expectHostRunsAgain(session, FilterParameters{1, 0, 128});
         }
@@ -245,7 +245,7 @@ TEST_F(HostFaults, MissingProgressAndAbortCallbacksAreNotCalled) {
         record->progressProc = nullptr;
     };
     EXPECT_EQ(runFilter(session, false), noErr);
-    EXPECT_EQ(session.image.samples, expected.samples);
+    EXPECT_EQ(session.image.bytes, expected.bytes);
 }
 
 const FilterParameters stored = {3, 20, 180};
@@ -265,7 +265,7 @@ Handle runReplay(HostSession& session, const std::vector<DescriptorItem>& items,
     const Handle replay = session.suites.descriptorParameters->descriptor;
     const HostImage expected = expectedResult(session, expectedValues);
     EXPECT_EQ(runFilter(session, false), noErr);
-    EXPECT_EQ(session.image.samples, expected.samples);
+    EXPECT_EQ(session.image.bytes, expected.bytes);
     StoredParameters kept{};
     EXPECT_TRUE(storedParameters(session, &kept));
     EXPECT_EQ(kept.amount, expectedValues.amount);
@@ -323,7 +323,7 @@ TEST_F(HostFaults, DescriptorSuitesMissingOrOfAnotherVersionAreNotUsed) {
         storeParameters(session, StoredParameters{stored.amount, stored.weight, stored.threshold});
         const HostImage expected = expectedResult(session, stored);
         EXPECT_EQ(runFilter(session, false), noErr);
-        EXPECT_EQ(session.image.samples, expected.samples) << "filtered with values the module could not read";
+        EXPECT_EQ(session.image.bytes, expected.bytes) << "filtered with values the module could not read";
         EXPECT_EQ(descriptorActivity().readersOpened, 0);
         EXPECT_EQ(descriptorActivity().writersOpened, 0);
         EXPECT_EQ(hostDescriptorParameters()->descriptor, replay) << "the host's descriptor was taken";
@@ -419,7 +419,7 @@ TEST_F(HostFaults, AParametersHandleFromAnEarlierRunIsUsedAsItIs) {
         const HostImage expected = c.checkedByReference ? expectedResult(session, c.values) : session.image;
         EXPECT_EQ(runFilter(session, false), noErr);
         EXPECT_EQ(session.parameters, madeByTheModule) << "the host's handle was replaced";
-        EXPECT_EQ(session.image.samples, expected.samples);
+        EXPECT_EQ(session.image.bytes, expected.bytes);
         StoredParameters kept{};
         ASSERT_TRUE(storedParameters(session, &kept));
         EXPECT_EQ(kept.amount, c.values.amount);
@@ -439,7 +439,7 @@ TEST_F(HostFaults, AParametersHandleWithoutDataStopsTheRunAtStart) {
     EXPECT_EQ(runFilter(session, false), memFullErr);
     EXPECT_EQ(session.parameters, reinterpret_cast<Handle>(&purgedData));
     EXPECT_EQ(purgedData, nullptr);
-    EXPECT_EQ(session.image.samples, original.samples);
+    EXPECT_EQ(session.image.bytes, original.bytes);
     session.parameters = nullptr;
     expectHostRunsAgain(session, FilterParameters{1, 0, 128});
 }

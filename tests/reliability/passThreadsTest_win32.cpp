@@ -83,7 +83,7 @@ TEST(PassThreads, OnlyTheHostsThreadCallsTheHostAndNoThreadOutlivesTheCall) {
     ASSERT_GT(before, 0);
     ASSERT_EQ(runFilter(session, false), noErr);
     EXPECT_EQ(processThreads(), before) << "a thread of the pass is still there";
-    EXPECT_EQ(session.image.samples, expected.samples);
+    EXPECT_EQ(session.image.bytes, expected.bytes);
     EXPECT_EQ(callbackLog.callingThreads, std::set<DWORD>{GetCurrentThreadId()});
     if (std::thread::hardware_concurrency() > 1) {
         EXPECT_GT(callbackLog.mostThreads, before) << "the pass ran on the host's thread alone";

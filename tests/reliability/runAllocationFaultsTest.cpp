@@ -79,12 +79,12 @@ std::vector<SelectorSpan>* tracedSpans = nullptr;
 int32_t traceOrigin = 0;
 // The output as the host held it when the final pass began: the dialog's
 // filtered previews have written into the output buffer before that.
-std::vector<uint16_t> outputBeforePass;
+std::vector<uint8_t> outputBeforePass;
 
 void tracingEntry(int16_t selector, void* record, intptr_t* data, int16_t* result) {
     const int32_t before = requestsSoFar();
     if (selector == filterSelectorContinue && activeSession() != nullptr) {
-        outputBeforePass = activeSession()->output.samples;
+        outputBeforePass = activeSession()->output.bytes;
     }
     target().entry(selector, record, data, result);
     if (tracedSpans != nullptr) {
@@ -97,9 +97,9 @@ HostImage noiseImage(const Layout& layout, int32_t rows, int32_t columns) {
     HostImage image = makeHostImage(rows, columns, layout.planes, bytesPerSample);
     const uint32_t levels = bytesPerSample == 2 ? 32769 : 256;
     uint32_t state = 12345;
-    for (uint16_t& sample : image.samples) {
+    for (size_t i = 0; i < sampleCount(image); ++i) {
         state = state * 1664525u + 1013904223u;
-        sample = uint16_t((state >> 8) % levels);
+        setSampleAtIndex(image, i, uint16_t((state >> 8) % levels));
     }
     return image;
 }
@@ -205,17 +205,17 @@ void checkRefusedRun(const Layout& layout, const HostCase& host, const Baseline&
     AllocationCounts before{};
     target().allocationCounts(&before);
 
-    outputBeforePass = original.samples;
+    outputBeforePass = original.bytes;
     target().refuseAllocation(refusal.request, refusal.persistent ? 1 : 0);
     const OSErr result = runOnce(session, host);
     target().refuseAllocation(0, 0);
 
     EXPECT_EQ(result, expectedResult(baseline.spans, host, refusal));
     if (result == noErr) {
-        EXPECT_EQ(session.image.samples, baseline.filtered.samples) << "a completed run filters as always";
+        EXPECT_EQ(session.image.bytes, baseline.filtered.bytes) << "a completed run filters as always";
     } else {
-        EXPECT_EQ(session.image.samples, original.samples) << "the document changed";
-        EXPECT_EQ(session.output.samples, outputBeforePass) << "the failed pass wrote into the output buffer";
+        EXPECT_EQ(session.image.bytes, original.bytes) << "the document changed";
+        EXPECT_EQ(session.output.bytes, outputBeforePass) << "the failed pass wrote into the output buffer";
     }
     EXPECT_EQ(session.inputWrites, 0);
     EXPECT_EQ(session.guardOverwrites, 0);
@@ -231,7 +231,7 @@ void checkRefusedRun(const Layout& layout, const HostCase& host, const Baseline&
     // them, filters the document again without a fault.
     session.image = original;
     EXPECT_EQ(runOnce(session, host), noErr);
-    EXPECT_EQ(session.image.samples, baseline.filtered.samples);
+    EXPECT_EQ(session.image.bytes, baseline.filtered.bytes);
 }
 
 TEST(RunAllocationFaults, EveryRefusalEndsInTheDocumentedResultWithNothingLeaked) {

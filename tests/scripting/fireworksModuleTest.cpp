@@ -69,8 +69,8 @@ protected:
     }
 
     void expectFiltered() {
-        EXPECT_EQ(session.image.samples,
-                  filteredByReferenceKernel(original, subArea, FilterParameters{2, 25, 180}).samples);
+        EXPECT_EQ(session.image.bytes,
+                  filteredByReferenceKernel(original, subArea, FilterParameters{2, 25, 180}).bytes);
         original = session.image;
     }
     bool askedForWholeImage() const {

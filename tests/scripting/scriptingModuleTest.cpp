@@ -50,7 +50,7 @@ TEST_F(ScriptingModule, RecordedAtFinishAndReplayedAtTheNextStart) {
     const HostImage original = recording.image;
     ASSERT_EQ(runFilter(recording, false), noErr);
     const HostImage expected = filteredByReferenceKernel(original, subArea, FilterParameters{2, 40, 90});
-    EXPECT_EQ(recording.image.samples, expected.samples);
+    EXPECT_EQ(recording.image.bytes, expected.bytes);
 
     std::vector<DescriptorItem> recorded;
     ASSERT_TRUE(recordedDescriptor(recording, &recorded));
@@ -71,7 +71,7 @@ TEST_F(ScriptingModule, RecordedAtFinishAndReplayedAtTheNextStart) {
     ASSERT_TRUE(passDescriptor(replay, recorded, plugInDialogDontDisplay));
     Handle passed = replay.suites.descriptorParameters->descriptor;
     ASSERT_EQ(runFilter(replay, false), noErr);
-    EXPECT_EQ(replay.image.samples, expected.samples);
+    EXPECT_EQ(replay.image.bytes, expected.bytes);
     const StoredParameters after = stored(replay);
     EXPECT_EQ(after.amount, 2);
     EXPECT_EQ(after.weight, 40);
@@ -95,7 +95,7 @@ TEST_F(ScriptingModule, ValuesOutsideTheDialogsRangesAreReplayedAsRecorded) {
     EXPECT_EQ(after.amount, 1);
     EXPECT_EQ(after.weight, 20);
     EXPECT_EQ(after.threshold, 300);
-    EXPECT_EQ(replay.image.samples, filteredByReferenceKernel(original, subArea, FilterParameters{1, 20, 300}).samples);
+    EXPECT_EQ(replay.image.bytes, filteredByReferenceKernel(original, subArea, FilterParameters{1, 20, 300}).bytes);
 }
 
 struct PlayCase {

@@ -105,8 +105,8 @@ TEST(CliDialog, TheValuesTheUserConfirmsAreTheOnesFiltered) {
     PngImage written;
     std::string error;
     ASSERT_TRUE(readPng(files.output, &written, &error)) << error;
-    EXPECT_EQ(documentOfPng(written).samples,
-              filteredByReferenceKernel(document, Rect{0, 0, rows, columns}, FilterParameters{2, 0, 50}).samples);
+    EXPECT_EQ(documentOfPng(written).bytes,
+              filteredByReferenceKernel(document, Rect{0, 0, rows, columns}, FilterParameters{2, 0, 50}).bytes);
 }
 
 TEST(CliDialog, ClosingTheDialogWritesNothing) {

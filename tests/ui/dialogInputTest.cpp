@@ -100,10 +100,10 @@ TEST_F(DialogInput, EnterAndEscDuringARenderEndTheDialogOnceTheRenderStops) {
         EXPECT_TRUE(progressIn(eventsBetween(run.recording, firstStep, -1)).empty()) << "a render after the end";
         if (k.status == noErr) {
             EXPECT_EQ(stored().threshold, 100);
-            EXPECT_EQ(session.image.samples, filteredDocument(FilterParameters{3, 0, 100}).samples);
+            EXPECT_EQ(session.image.bytes, filteredDocument(FilterParameters{3, 0, 100}).bytes);
         } else {
             EXPECT_EQ(stored().threshold, 255) << "restored";
-            EXPECT_EQ(session.image.samples, document.samples);
+            EXPECT_EQ(session.image.bytes, document.bytes);
         }
     }
 }
@@ -178,7 +178,7 @@ TEST_F(DialogInput, ALeftFieldShowsTheValueInForce) {
     EXPECT_EQ(startedPasses(eventsBetween(run.recording, 12, 13)), 0) << "leaving changed nothing";
     // Enter confirmed "17" as 3.
     EXPECT_TRUE(sameParameters(stored(), StoredParameters{3, 3, 255})) << parametersText(stored());
-    EXPECT_EQ(session.image.samples, filteredDocument(FilterParameters{3, 3, 255}).samples);
+    EXPECT_EQ(session.image.bytes, filteredDocument(FilterParameters{3, 3, 255}).bytes);
 }
 
 // Typing into a field while a render runs stops it, and the picture the
@@ -323,7 +323,7 @@ TEST_F(DialogInput, ASecondDialogAfterAnyEndOfTheFirstBehavesLikeTheFirst) {
         const std::vector<DisplayedPixels> paints = paintsIn(typed);
         ASSERT_FALSE(paints.empty());
         EXPECT_EQ(differences(paints.back().pixels, filtered(start, FilterParameters{2, 10, 60})), 0);
-        EXPECT_EQ(session.image.samples, filteredDocument(FilterParameters{2, 10, 60}).samples);
+        EXPECT_EQ(session.image.bytes, filteredDocument(FilterParameters{2, 10, 60}).bytes);
     }
 }
 

@@ -105,8 +105,8 @@ TEST(ParametersDialog, OpensCentredWithItsTextsTheStoredValuesAndAFilteredPrevie
                           expectedFilteredPicture(document, wholeImage(document), view, FilterParameters{2, 30, 200})),
               0);
 
-    EXPECT_EQ(session.image.samples,
-              filteredByReferenceKernel(document, wholeImage(document), FilterParameters{2, 30, 200}).samples);
+    EXPECT_EQ(session.image.bytes,
+              filteredByReferenceKernel(document, wholeImage(document), FilterParameters{2, 30, 200}).bytes);
 }
 
 TEST(ParametersDialog, StoredValuesOutOfRangeAreClampedAndCancelBringsThemBack) {
@@ -126,12 +126,12 @@ TEST(ParametersDialog, StoredValuesOutOfRangeAreClampedAndCancelBringsThemBack) 
         if (confirm) {
             EXPECT_EQ(run.status, noErr);
             EXPECT_TRUE(sameParameters(stored(session), clamped));
-            EXPECT_EQ(session.image.samples,
-                      filteredByReferenceKernel(document, wholeImage(document), FilterParameters{1, 0, 255}).samples);
+            EXPECT_EQ(session.image.bytes,
+                      filteredByReferenceKernel(document, wholeImage(document), FilterParameters{1, 0, 255}).bytes);
         } else {
             EXPECT_EQ(run.status, userCanceledErr);
             EXPECT_TRUE(sameParameters(stored(session), outOfRange)) << parametersText(stored(session));
-            EXPECT_EQ(session.image.samples, document.samples);
+            EXPECT_EQ(session.image.bytes, document.bytes);
         }
     }
 }
@@ -323,11 +323,11 @@ TEST(ParametersDialog, EndsByOkEnterCancelEscOrClosingWithTheValuesKeptOrRestore
         EXPECT_EQ(run.status, e.status);
         if (e.status == noErr) {
             EXPECT_TRUE(sameParameters(stored(session), changed));
-            EXPECT_EQ(session.image.samples,
-                      filteredByReferenceKernel(document, wholeImage(document), filterParameters(changed)).samples);
+            EXPECT_EQ(session.image.bytes,
+                      filteredByReferenceKernel(document, wholeImage(document), filterParameters(changed)).bytes);
         } else {
             EXPECT_TRUE(sameParameters(stored(session), opened)) << parametersText(stored(session));
-            EXPECT_EQ(session.image.samples, document.samples);
+            EXPECT_EQ(session.image.bytes, document.bytes);
         }
     }
 }
@@ -342,7 +342,7 @@ TEST(ParametersDialog, ThatCannotBeCreatedConfirmsNothing) {
     session.suites.hwnd = gone;
     const DialogRun run = runWithDialog(session, {});
     EXPECT_EQ(run.status, userCanceledErr);
-    EXPECT_EQ(session.image.samples, document.samples);
+    EXPECT_EQ(session.image.bytes, document.bytes);
     EXPECT_TRUE(sameParameters(stored(session), StoredParameters{3, 0, 255}));
 }
 
@@ -352,7 +352,7 @@ TEST(ParametersDialog, AQuitEndsItAsCancelledAndStaysForTheHost) {
     const DialogRun run = runWithDialog(session, {typeInto(idAmountEdit, "3"), quit()});
     EXPECT_EQ(run.status, userCanceledErr);
     EXPECT_TRUE(sameParameters(stored(session), StoredParameters{1, 0, 128}));
-    EXPECT_EQ(session.image.samples, document.samples);
+    EXPECT_EQ(session.image.bytes, document.bytes);
     MSG quitMessage;
     EXPECT_TRUE(PeekMessageA(&quitMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }

@@ -120,7 +120,7 @@ TEST_F(Scheduling, AChangeStopsTheRunningRenderAndOneRenderWithTheLatestValueFol
     EXPECT_EQ(differences(paints[0].pixels, expectedPicture(document, view(paints[0]))), 0);
     EXPECT_EQ(differences(paints[1].pixels, filtered(view(paints[1]), 200)), 0);
     EXPECT_EQ(stored().threshold, 200);
-    EXPECT_EQ(session.image.samples, filteredDocument(200).samples);
+    EXPECT_EQ(session.image.bytes, filteredDocument(200).bytes);
 }
 
 TEST_F(Scheduling, AZoomStepDuringARenderGivesAQuickThenAFilteredRenderAtTheNewLevel) {
@@ -171,10 +171,10 @@ TEST_F(Scheduling, AnEndDuringARenderWaitsForTheRenderToStopAndNothingRendersAft
         EXPECT_TRUE(progressIn(after).empty()) << "a render ran after the end";
         if (e.status == noErr) {
             EXPECT_EQ(stored().threshold, 100);
-            EXPECT_EQ(session.image.samples, filteredDocument(100).samples);
+            EXPECT_EQ(session.image.bytes, filteredDocument(100).bytes);
         } else {
             EXPECT_EQ(stored().threshold, 255) << "restored";
-            EXPECT_EQ(session.image.samples, document.samples);
+            EXPECT_EQ(session.image.bytes, document.bytes);
         }
     }
 }
@@ -305,7 +305,7 @@ TEST_F(Scheduling, AnEndFoundWithARenderRequestEndsTheDialogOnceTheRenderStops) 
     EXPECT_EQ(progressIn(eventsBetween(run.recording, firstStep, firstStep + 1)).size(), 1u)
         << "the render that followed the request stopped at its first poll after the OK";
     EXPECT_TRUE(progressIn(eventsBetween(run.recording, firstStep + 1, -1)).empty()) << "a render after the end";
-    EXPECT_EQ(session.image.samples, filteredDocument(100).samples);
+    EXPECT_EQ(session.image.bytes, filteredDocument(100).bytes);
 }
 
 TEST_F(Scheduling, AQuitDuringARenderStopsItAndEndsTheDialogAsCancelled) {
@@ -313,7 +313,7 @@ TEST_F(Scheduling, AQuitDuringARenderStopsItAndEndsTheDialogAsCancelled) {
     EXPECT_EQ(run.status, userCanceledErr);
     EXPECT_TRUE(progressIn(eventsBetween(run.recording, firstStep, -1)).empty());
     EXPECT_EQ(stored().threshold, 255);
-    EXPECT_EQ(session.image.samples, document.samples);
+    EXPECT_EQ(session.image.bytes, document.bytes);
     MSG quitMessage;
     EXPECT_TRUE(PeekMessageA(&quitMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit is the host's";
 }

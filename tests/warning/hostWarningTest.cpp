@@ -57,7 +57,7 @@ TEST(HostWarning, AHostWithoutAdvanceStateIsWarnedOnceAndTheRunIsCancelled) {
         EXPECT_FALSE(box.owned);
         EXPECT_EQ(seen.stepsTaken, 0) << "no dialog came up";
         EXPECT_TRUE(seen.faults.empty());
-        EXPECT_EQ(session.image.samples, document.samples);
+        EXPECT_EQ(session.image.bytes, document.bytes);
         const SelectorCall& start = session.selectorCalls.back();
         ASSERT_EQ(start.selector, filterSelectorStart);
         EXPECT_TRUE(rectIsEmpty(start.after.inRect) && rectIsEmpty(start.after.outRect) &&
