@@ -59,12 +59,14 @@ constexpr std::array<uint8_t, Ranks> rankWiresOf() {
     return wires;
 }
 
-// Copy counts 1 .. area - 1 fall into buckets of neighbouring counts, each
-// with its networks pruned to the ranks that its counts can read.
-template <int Radius>
+// Copy counts 1 .. area - 1 fall into Count buckets of neighbouring counts,
+// each with its networks pruned to the ranks that its counts can read. The
+// interior's fixed rank pairs take narrower buckets than the ranks chosen
+// lane by lane, where a wider network costs little more than the choice.
+template <int Radius, int Count>
 struct CopyBuckets {
     static constexpr int area = (2 * Radius + 1) * (2 * Radius + 1);
-    static constexpr int count = Radius == 1 ? 1 : Radius == 2 ? 2 : 4;
+    static constexpr int count = Count;
     static constexpr int span = (area - 1 + count - 1) / count;
     static constexpr int lowest(int bucket) { return 1 + bucket * span; }
     static constexpr int highest(int bucket) { return (bucket + 1) * span < area - 1 ? (bucket + 1) * span : area - 1; }
@@ -76,10 +78,15 @@ template <class F, int... B>
     ((bucket == B ? (f(std::integral_constant<int, B>{}), 0) : 0), ...);
 }
 
-// f(integral_constant<int, b>) for the bucket b of copies (1 or more).
-template <int Radius, class F>
+template <int Radius>
+using PairBuckets = CopyBuckets<Radius, Radius == 1 ? 1 : Radius == 2 ? 2 : 4>;
+template <int Radius>
+using ChosenRankBuckets = CopyBuckets<Radius, Radius == 1 ? 1 : 2>;
+
+// f(integral_constant<int, b>) for the bucket b of Buckets that copies (1 or more) fall into.
+template <class Buckets, class F>
 [[gnu::always_inline]] inline void inCopyBucket(int32_t copies, F&& f) {
-    inBucketSteps(CopyBuckets<Radius>::of(copies), f, std::make_integer_sequence<int, CopyBuckets<Radius>::count>{});
+    inBucketSteps(Buckets::of(copies), f, std::make_integer_sequence<int, Buckets::count>{});
 }
 
 template <class Lanes>
@@ -318,7 +325,7 @@ template <class Lanes, int Radius, int Bucket>
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
-    using Buckets = CopyBuckets<Radius>;
+    using Buckets = PairBuckets<Radius>;
     constexpr int size = 2 * Radius + 1;
     constexpr int area = size * size;
     constexpr int fewest = Buckets::lowest(Bucket);
@@ -371,7 +378,7 @@ template <class Lanes, int Radius, int Bucket>
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
-    using Buckets = CopyBuckets<Radius>;
+    using Buckets = ChosenRankBuckets<Radius>;
     constexpr int size = 2 * Radius + 1;
     constexpr int area = size * size;
     constexpr int fewest = Buckets::lowest(Bucket);
@@ -408,7 +415,7 @@ template <class Lanes, int Radius>
         middleOfAdmittedRow<Lanes, Radius>(rows, centre, out, xBegin, xEnd);
         return;
     }
-    inCopyBucket<Radius>(copies, [&](auto bucket) {
+    inCopyBucket<ChosenRankBuckets<Radius>>(copies, [&](auto bucket) {
         weightedRankRow<Lanes, Radius, decltype(bucket)::value>(rows, centre, out, copies, xBegin, xEnd);
     });
 }
@@ -595,7 +602,7 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
         if (copies == 0) {
             middleRankRow<Lanes, Radius>(rows, out, 0, width);
         } else {
-            inCopyBucket<Radius>(copies, [&](auto bucket) {
+            inCopyBucket<PairBuckets<Radius>>(copies, [&](auto bucket) {
                 rankPairRow<Lanes, Radius, decltype(bucket)::value>(rows, centre, out, copies, 0, width);
             });
         }
