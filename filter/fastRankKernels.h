@@ -193,7 +193,9 @@ uint32_t largestOfRow(const typename Lanes::Sample* row, int32_t count) {
     using Sample = typename Lanes::Sample;
     typename Lanes::Vector top = Lanes::splat(Lanes::bottomValue);
     int32_t x = 0;
-    for (; x + Lanes::width <= count; x += Lanes::width) top = Lanes::upper(top, Lanes::fromSamples(Lanes::load(row + x)));
+    for (; x + Lanes::width <= count; x += Lanes::width) {
+        top = Lanes::upper(top, Lanes::fromSamples(Lanes::load(row + x)));
+    }
     Sample lanes[Lanes::width];
     Lanes::store(lanes, top);
     uint32_t largest = 0;
@@ -206,7 +208,8 @@ uint32_t largestOfRow(const typename Lanes::Sample* row, int32_t count) {
 // Row `row` into slot `slot` for windows that read the host's row: its
 // largest sample and the padded row's columns that the edges read only.
 template <class Lanes>
-[[gnu::noinline]] void prepareRowEdges(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot) {
+[[gnu::noinline]] void prepareRowEdges(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row,
+                                       int32_t slot) {
     const typename Lanes::Sample* host = hostRow(rows, row);
     // Every sample admitted: no row's largest is asked for.
     job.rowLargest[slot] = job.everyAdmitted ? 0 : largestOfRow<Lanes>(host, rows.width);
@@ -228,8 +231,8 @@ template <class Lanes>
 // the lanes) to pEnd; with Counting, also counts the admitted samples of each
 // column.
 template <class Lanes, int Radius, bool Counting>
-[[gnu::noinline]] void sortColumns(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* window, int32_t pBegin,
-                 int32_t pEnd) {
+[[gnu::noinline]] void sortColumns(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* window,
+                                   int32_t pBegin, int32_t pEnd) {
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
@@ -299,7 +302,8 @@ template <class Lanes>
 
 // Full windows, every sample admitted, no copies: the middle rank.
 template <class Lanes, int Radius>
-[[gnu::noinline]] void middleRankRow(const NetworkRows<Lanes>& shared, typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
+[[gnu::noinline]] void middleRankRow(const NetworkRows<Lanes>& shared, typename Lanes::Sample* out, int32_t xBegin,
+                                     int32_t xEnd) {
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     constexpr int size = 2 * Radius + 1;
@@ -320,8 +324,8 @@ template <class Lanes, int Radius>
 // Full windows, every sample admitted, 0 < copies < area: A is the area, so
 // both ranks, (area - c) / 2 and (area + c) / 2, are the same for every output.
 template <class Lanes, int Radius, int Bucket>
-[[gnu::noinline]] void rankPairRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
-                 int32_t copies, int32_t xBegin, int32_t xEnd) {
+[[gnu::noinline]] void rankPairRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
+                                   typename Lanes::Sample* out, int32_t copies, int32_t xBegin, int32_t xEnd) {
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
@@ -348,7 +352,7 @@ template <class Lanes, int Radius, int Bucket>
 // Without copies k = A / 2 is at most area / 2.
 template <class Lanes, int Radius>
 [[gnu::noinline]] void middleOfAdmittedRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
-                         typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
+                                           typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
@@ -373,8 +377,8 @@ template <class Lanes, int Radius>
 // With copies c of a bucket: k = (A + c) / 2 lies in c / 2 .. (area + c) / 2
 // and k - c at most (area - c) / 2; s[k] and s[k - c] over those ranks only.
 template <class Lanes, int Radius, int Bucket>
-[[gnu::noinline]] void weightedRankRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
-                     int32_t copies, int32_t xBegin, int32_t xEnd) {
+[[gnu::noinline]] void weightedRankRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
+                                       typename Lanes::Sample* out, int32_t copies, int32_t xBegin, int32_t xEnd) {
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
@@ -409,8 +413,8 @@ template <class Lanes, int Radius, int Bucket>
 }
 
 template <class Lanes, int Radius>
-[[gnu::noinline]] void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
-                 int32_t copies, int32_t xBegin, int32_t xEnd) {
+[[gnu::noinline]] void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre,
+                                   typename Lanes::Sample* out, int32_t copies, int32_t xBegin, int32_t xEnd) {
     if (copies == 0) {
         middleOfAdmittedRow<Lanes, Radius>(rows, centre, out, xBegin, xEnd);
         return;
@@ -430,12 +434,6 @@ template <class Lanes, int Radius>
     }
 }
 
-// Radius 1, output rows y and y + 1 from input rows y - 1 .. y + 2 (padded,
-// every sample admitted), outputs 0 .. width - 1, those at the edges to be
-// written again: each column's two middle samples, ordered once, make the
-// sorted column of both windows with the sample above or below them. Without
-// copies the middle; with c copies, as rankPairRow, the window is the area,
-// so both ranks are the same for every output.
 // Radius 1, output rows y and y + 1 from the host's input rows y - 1 ..
 // y + 2, every sample admitted, for outputs xBegin .. xEnd - 1, whose windows
 // lie inside the rows: each column's two middle samples, ordered once, make
@@ -493,8 +491,16 @@ template <class Lanes>
                                         int32_t endRow) {
     using Sample = typename Lanes::Sample;
     if (!rows.direct || y < 1 || y + 1 >= endRow || y + 2 >= rows.height) return false;
+    // A row after one with a sample left out is likely to have one too, and
+    // the single rows then read all of it: it is prepared whole at once.
     for (; job.preparedRows <= y + 2; ++job.preparedRows) {
-        prepareRowEdges<Lanes>(rows, job, job.preparedRows, job.preparedRows % rows.ring);
+        const int32_t row = job.preparedRows;
+        const bool afterLeftOut = row > 0 && job.rowLargest[(row - 1) % rows.ring] > uint32_t(job.settings.bound);
+        if (afterLeftOut) {
+            prepareRow<Lanes, 1>(rows, job, row, row % rows.ring);
+        } else {
+            prepareRowEdges<Lanes>(rows, job, row, row % rows.ring);
+        }
     }
     const Sample* input[4];
     const Sample* host[4];
