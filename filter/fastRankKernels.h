@@ -453,30 +453,32 @@ template <class Lanes, bool Copies>
     // Window column j of output x is input column x + (j - 1) × step.
     const int32_t step = rows.step;
     for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
-        Vector w[2][9];
+        // The middle rows' ordered pairs, then each output row's window in
+        // turn, so that no more than one window is held at a time.
+        Vector low[3];
+        Vector high[3];
         unrolled<3>([&](auto j) {
             const int32_t p = x + (j - 1) * step;
-            const Vector above = Lanes::fromSamples(Lanes::load(input[0] + p));
-            const Vector below = Lanes::fromSamples(Lanes::load(input[3] + p));
             const Vector b = Lanes::fromSamples(Lanes::load(input[1] + p));
             const Vector c = Lanes::fromSamples(Lanes::load(input[2] + p));
-            const Vector low = Lanes::lower(b, c);
-            const Vector high = Lanes::upper(b, c);
-            w[0][3 * j] = Lanes::lower(above, low);
-            w[0][3 * j + 1] = Lanes::upper(low, Lanes::lower(above, high));
-            w[0][3 * j + 2] = Lanes::upper(above, high);
-            w[1][3 * j] = Lanes::lower(below, low);
-            w[1][3 * j + 1] = Lanes::upper(low, Lanes::lower(below, high));
-            w[1][3 * j + 2] = Lanes::upper(below, high);
+            low[j] = Lanes::lower(b, c);
+            high[j] = Lanes::upper(b, c);
         });
         unrolled<2>([&](auto r) {
+            Vector w[9];
+            unrolled<3>([&](auto j) {
+                const Vector other = Lanes::fromSamples(Lanes::load(input[3 * r] + x + (j - 1) * step));
+                w[3 * j] = Lanes::lower(other, low[j]);
+                w[3 * j + 1] = Lanes::upper(low[j], Lanes::lower(other, high[j]));
+                w[3 * j + 2] = Lanes::upper(other, high[j]);
+            });
             if constexpr (Copies) {
-                runNetwork<Lanes, Network>(w[r]);
+                runNetwork<Lanes, Network>(w);
                 const Vector v = Lanes::fromSamples(Lanes::load(input[r + 1] + x));
                 storeOutputs<Lanes>(rows, out[r], x,
-                                    Lanes::toSamples(Lanes::lower(Lanes::upper(v, w[r][lowWire]), w[r][highWire])));
+                                    Lanes::toSamples(Lanes::lower(Lanes::upper(v, w[lowWire]), w[highWire])));
             } else {
-                storeOutputs<Lanes>(rows, out[r], x, Lanes::toSamples(middleOfColumns<Lanes>(w[r])));
+                storeOutputs<Lanes>(rows, out[r], x, Lanes::toSamples(middleOfColumns<Lanes>(w)));
             }
         });
     }
