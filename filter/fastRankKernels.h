@@ -59,12 +59,14 @@ constexpr std::array<uint8_t, Ranks> rankWiresOf() {
     return wires;
 }
 
-// Copy counts 1 .. area - 1 fall into buckets of neighbouring counts, each
-// with its networks pruned to the ranks that its counts can read.
-template <int Radius>
+// Copy counts 1 .. area - 1 fall into Count buckets of neighbouring counts,
+// each with its networks pruned to the ranks that its counts can read. The
+// interior's fixed rank pairs take narrower buckets than the ranks chosen
+// lane by lane, where a wider network costs little more than the choice.
+template <int Radius, int Count>
 struct CopyBuckets {
     static constexpr int area = (2 * Radius + 1) * (2 * Radius + 1);
-    static constexpr int count = Radius == 1 ? 1 : Radius == 2 ? 2 : 4;
+    static constexpr int count = Count;
     static constexpr int span = (area - 1 + count - 1) / count;
     static constexpr int lowest(int bucket) { return 1 + bucket * span; }
     static constexpr int highest(int bucket) { return (bucket + 1) * span < area - 1 ? (bucket + 1) * span : area - 1; }
@@ -76,10 +78,15 @@ template <class F, int... B>
     ((bucket == B ? (f(std::integral_constant<int, B>{}), 0) : 0), ...);
 }
 
-// f(integral_constant<int, b>) for the bucket b of copies (1 or more).
-template <int Radius, class F>
+template <int Radius>
+using PairBuckets = CopyBuckets<Radius, Radius == 1 ? 1 : Radius == 2 ? 2 : 4>;
+template <int Radius>
+using ChosenRankBuckets = CopyBuckets<Radius, Radius == 1 ? 1 : 2>;
+
+// f(integral_constant<int, b>) for the bucket b of Buckets that copies (1 or more) fall into.
+template <class Buckets, class F>
 [[gnu::always_inline]] inline void inCopyBucket(int32_t copies, F&& f) {
-    inBucketSteps(CopyBuckets<Radius>::of(copies), f, std::make_integer_sequence<int, CopyBuckets<Radius>::count>{});
+    inBucketSteps(Buckets::of(copies), f, std::make_integer_sequence<int, Buckets::count>{});
 }
 
 template <class Lanes>
@@ -186,7 +193,9 @@ uint32_t largestOfRow(const typename Lanes::Sample* row, int32_t count) {
     using Sample = typename Lanes::Sample;
     typename Lanes::Vector top = Lanes::splat(Lanes::bottomValue);
     int32_t x = 0;
-    for (; x + Lanes::width <= count; x += Lanes::width) top = Lanes::upper(top, Lanes::fromSamples(Lanes::load(row + x)));
+    for (; x + Lanes::width <= count; x += Lanes::width) {
+        top = Lanes::upper(top, Lanes::fromSamples(Lanes::load(row + x)));
+    }
     Sample lanes[Lanes::width];
     Lanes::store(lanes, top);
     uint32_t largest = 0;
@@ -199,7 +208,8 @@ uint32_t largestOfRow(const typename Lanes::Sample* row, int32_t count) {
 // Row `row` into slot `slot` for windows that read the host's row: its
 // largest sample and the padded row's columns that the edges read only.
 template <class Lanes>
-[[gnu::noinline]] void prepareRowEdges(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot) {
+[[gnu::noinline]] void prepareRowEdges(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row,
+                                       int32_t slot) {
     const typename Lanes::Sample* host = hostRow(rows, row);
     // Every sample admitted: no row's largest is asked for.
     job.rowLargest[slot] = job.everyAdmitted ? 0 : largestOfRow<Lanes>(host, rows.width);
@@ -221,8 +231,8 @@ template <class Lanes>
 // the lanes) to pEnd; with Counting, also counts the admitted samples of each
 // column.
 template <class Lanes, int Radius, bool Counting>
-[[gnu::noinline]] void sortColumns(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* window, int32_t pBegin,
-                 int32_t pEnd) {
+[[gnu::noinline]] void sortColumns(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* window,
+                                   int32_t pBegin, int32_t pEnd) {
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
@@ -292,7 +302,8 @@ template <class Lanes>
 
 // Full windows, every sample admitted, no copies: the middle rank.
 template <class Lanes, int Radius>
-[[gnu::noinline]] void middleRankRow(const NetworkRows<Lanes>& shared, typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
+[[gnu::noinline]] void middleRankRow(const NetworkRows<Lanes>& shared, typename Lanes::Sample* out, int32_t xBegin,
+                                     int32_t xEnd) {
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     constexpr int size = 2 * Radius + 1;
@@ -313,12 +324,12 @@ template <class Lanes, int Radius>
 // Full windows, every sample admitted, 0 < copies < area: A is the area, so
 // both ranks, (area - c) / 2 and (area + c) / 2, are the same for every output.
 template <class Lanes, int Radius, int Bucket>
-[[gnu::noinline]] void rankPairRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
-                 int32_t copies, int32_t xBegin, int32_t xEnd) {
+[[gnu::noinline]] void rankPairRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
+                                   typename Lanes::Sample* out, int32_t copies, int32_t xBegin, int32_t xEnd) {
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
-    using Buckets = CopyBuckets<Radius>;
+    using Buckets = PairBuckets<Radius>;
     constexpr int size = 2 * Radius + 1;
     constexpr int area = size * size;
     constexpr int fewest = Buckets::lowest(Bucket);
@@ -341,7 +352,7 @@ template <class Lanes, int Radius, int Bucket>
 // Without copies k = A / 2 is at most area / 2.
 template <class Lanes, int Radius>
 [[gnu::noinline]] void middleOfAdmittedRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
-                         typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
+                                           typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
@@ -366,12 +377,12 @@ template <class Lanes, int Radius>
 // With copies c of a bucket: k = (A + c) / 2 lies in c / 2 .. (area + c) / 2
 // and k - c at most (area - c) / 2; s[k] and s[k - c] over those ranks only.
 template <class Lanes, int Radius, int Bucket>
-[[gnu::noinline]] void weightedRankRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
-                     int32_t copies, int32_t xBegin, int32_t xEnd) {
+[[gnu::noinline]] void weightedRankRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
+                                       typename Lanes::Sample* out, int32_t copies, int32_t xBegin, int32_t xEnd) {
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
-    using Buckets = CopyBuckets<Radius>;
+    using Buckets = ChosenRankBuckets<Radius>;
     constexpr int size = 2 * Radius + 1;
     constexpr int area = size * size;
     constexpr int fewest = Buckets::lowest(Bucket);
@@ -402,13 +413,13 @@ template <class Lanes, int Radius, int Bucket>
 }
 
 template <class Lanes, int Radius>
-[[gnu::noinline]] void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre, typename Lanes::Sample* out,
-                 int32_t copies, int32_t xBegin, int32_t xEnd) {
+[[gnu::noinline]] void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre,
+                                   typename Lanes::Sample* out, int32_t copies, int32_t xBegin, int32_t xEnd) {
     if (copies == 0) {
         middleOfAdmittedRow<Lanes, Radius>(rows, centre, out, xBegin, xEnd);
         return;
     }
-    inCopyBucket<Radius>(copies, [&](auto bucket) {
+    inCopyBucket<ChosenRankBuckets<Radius>>(copies, [&](auto bucket) {
         weightedRankRow<Lanes, Radius, decltype(bucket)::value>(rows, centre, out, copies, xBegin, xEnd);
     });
 }
@@ -423,12 +434,6 @@ template <class Lanes, int Radius>
     }
 }
 
-// Radius 1, output rows y and y + 1 from input rows y - 1 .. y + 2 (padded,
-// every sample admitted), outputs 0 .. width - 1, those at the edges to be
-// written again: each column's two middle samples, ordered once, make the
-// sorted column of both windows with the sample above or below them. Without
-// copies the middle; with c copies, as rankPairRow, the window is the area,
-// so both ranks are the same for every output.
 // Radius 1, output rows y and y + 1 from the host's input rows y - 1 ..
 // y + 2, every sample admitted, for outputs xBegin .. xEnd - 1, whose windows
 // lie inside the rows: each column's two middle samples, ordered once, make
@@ -448,30 +453,32 @@ template <class Lanes, bool Copies>
     // Window column j of output x is input column x + (j - 1) × step.
     const int32_t step = rows.step;
     for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
-        Vector w[2][9];
+        // The middle rows' ordered pairs, then each output row's window in
+        // turn, so that no more than one window is held at a time.
+        Vector low[3];
+        Vector high[3];
         unrolled<3>([&](auto j) {
             const int32_t p = x + (j - 1) * step;
-            const Vector above = Lanes::fromSamples(Lanes::load(input[0] + p));
-            const Vector below = Lanes::fromSamples(Lanes::load(input[3] + p));
             const Vector b = Lanes::fromSamples(Lanes::load(input[1] + p));
             const Vector c = Lanes::fromSamples(Lanes::load(input[2] + p));
-            const Vector low = Lanes::lower(b, c);
-            const Vector high = Lanes::upper(b, c);
-            w[0][3 * j] = Lanes::lower(above, low);
-            w[0][3 * j + 1] = Lanes::upper(low, Lanes::lower(above, high));
-            w[0][3 * j + 2] = Lanes::upper(above, high);
-            w[1][3 * j] = Lanes::lower(below, low);
-            w[1][3 * j + 1] = Lanes::upper(low, Lanes::lower(below, high));
-            w[1][3 * j + 2] = Lanes::upper(below, high);
+            low[j] = Lanes::lower(b, c);
+            high[j] = Lanes::upper(b, c);
         });
         unrolled<2>([&](auto r) {
+            Vector w[9];
+            unrolled<3>([&](auto j) {
+                const Vector other = Lanes::fromSamples(Lanes::load(input[3 * r] + x + (j - 1) * step));
+                w[3 * j] = Lanes::lower(other, low[j]);
+                w[3 * j + 1] = Lanes::upper(low[j], Lanes::lower(other, high[j]));
+                w[3 * j + 2] = Lanes::upper(other, high[j]);
+            });
             if constexpr (Copies) {
-                runNetwork<Lanes, Network>(w[r]);
+                runNetwork<Lanes, Network>(w);
                 const Vector v = Lanes::fromSamples(Lanes::load(input[r + 1] + x));
                 storeOutputs<Lanes>(rows, out[r], x,
-                                    Lanes::toSamples(Lanes::lower(Lanes::upper(v, w[r][lowWire]), w[r][highWire])));
+                                    Lanes::toSamples(Lanes::lower(Lanes::upper(v, w[lowWire]), w[highWire])));
             } else {
-                storeOutputs<Lanes>(rows, out[r], x, Lanes::toSamples(middleOfColumns<Lanes>(w[r])));
+                storeOutputs<Lanes>(rows, out[r], x, Lanes::toSamples(middleOfColumns<Lanes>(w)));
             }
         });
     }
@@ -486,8 +493,16 @@ template <class Lanes>
                                         int32_t endRow) {
     using Sample = typename Lanes::Sample;
     if (!rows.direct || y < 1 || y + 1 >= endRow || y + 2 >= rows.height) return false;
+    // A row after one with a sample left out is likely to have one too, and
+    // the single rows then read all of it: it is prepared whole at once.
     for (; job.preparedRows <= y + 2; ++job.preparedRows) {
-        prepareRowEdges<Lanes>(rows, job, job.preparedRows, job.preparedRows % rows.ring);
+        const int32_t row = job.preparedRows;
+        const bool afterLeftOut = row > 0 && job.rowLargest[(row - 1) % rows.ring] > uint32_t(job.settings.bound);
+        if (afterLeftOut) {
+            prepareRow<Lanes, 1>(rows, job, row, row % rows.ring);
+        } else {
+            prepareRowEdges<Lanes>(rows, job, row, row % rows.ring);
+        }
     }
     const Sample* input[4];
     const Sample* host[4];
@@ -595,7 +610,7 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
         if (copies == 0) {
             middleRankRow<Lanes, Radius>(rows, out, 0, width);
         } else {
-            inCopyBucket<Radius>(copies, [&](auto bucket) {
+            inCopyBucket<PairBuckets<Radius>>(copies, [&](auto bucket) {
                 rankPairRow<Lanes, Radius, decltype(bucket)::value>(rows, centre, out, copies, 0, width);
             });
         }
