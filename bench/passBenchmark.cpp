@@ -1,5 +1,6 @@
 // The filter pass measured: the fast pass on one thread against the
-// reference pass, the memory floor of the fast pass (load and store alone),
+// reference pass, the memory floor of the fast pass (load and store alone, on
+// one thread and on all),
 // OpenCV's medianBlur on the same image on one thread and on all, the fast
 // pass on 1, 2, 4, 8 and all threads, the vector kernels on one plane by
 // instruction set, and the peak memory of both passes. bench/summarize.py
@@ -200,11 +201,15 @@ void registerAll() {
         }
     }
     for (const Layout& layout : layouts) {
-        // At Amount 0 every plane is its input: the pass only loads and stores.
-        benchmark::RegisterBenchmark(("floor/" + std::string(layout.name)).c_str(), passBenchmark, layout,
-                                     FilterParameters{0, 0, 255}, fullWidth, fullHeight, runFilterPass, 1)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        // At Amount 0 every plane is its input: the pass only loads and stores,
+        // on one thread and on all (the most that the memory lets threads gain).
+        for (int32_t threads : {1, 0}) {
+            benchmark::RegisterBenchmark(
+                ("floor/" + std::string(layout.name) + (threads == 1 ? "" : "/all")).c_str(), passBenchmark,
+                layout, FilterParameters{0, 0, 255}, fullWidth, fullHeight, runFilterPass, threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
         const bool sixteen = isSixteenBitMode(layout.imageMode);
         // OpenCV's medianBlur takes 16-bit images at ksize 3 and 5 only.
         for (int32_t ksize : {3, 5, 7}) {

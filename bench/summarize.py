@@ -75,12 +75,14 @@ def main():
                     ref = ns.get(r)
                     print("%-22s %9.1f %9.2f %12s %9s" % (key, ms[f], ns[f], "%.0f" % ref if ref else "-",
                                                           "%.0fx" % (ref / ns[f]) if ref else "-"))
-    print("\nThe load-and-store floor (the pass at Amount 0, 1 thread) and OpenCV medianBlur (ms)")
-    print("%-8s %9s %9s %9s %9s %11s %11s %11s" % ("", "floor", "k3", "k5", "k7", "k3 all", "k5 all", "k7 all"))
+    print("\nThe load-and-store floor (the pass at Amount 0, on 1 thread and on all) and OpenCV medianBlur (ms)")
+    print("%-8s %9s %9s %9s %9s %9s %11s %11s %11s" % ("", "floor", "floor all", "k3", "k5", "k7", "k3 all",
+                                                      "k5 all", "k7 all"))
     for layout in layouts:
-        row = [ms.get("floor/" + layout)] + [ms.get("opencv/%s/k%d" % (layout, k)) for k in (3, 5, 7)]
+        row = [ms.get("floor/" + layout), ms.get("floor/%s/all" % layout)]
+        row += [ms.get("opencv/%s/k%d" % (layout, k)) for k in (3, 5, 7)]
         row += [ms.get("opencv-all/%s/k%d" % (layout, k)) for k in (3, 5, 7)]
-        print("%-8s " % layout + " ".join(("%9s" if i < 4 else "%11s") % ("%.1f" % v if v else "-")
+        print("%-8s " % layout + " ".join(("%9s" if i < 5 else "%11s") % ("%.1f" % v if v else "-")
                                           for i, v in enumerate(row)))
 
     def ratio(a, b):

@@ -69,12 +69,13 @@ void prepare(Recorder& r, int32_t stripes, int32_t gated, int32_t stopAt) {
 }
 
 TEST(PassThreads, EveryStripeRunsOnceAndTheGatedOnesAfterTheGo) {
-    for (int32_t threads : {1, 2, 3, 8}) {
-        for (int32_t gated : {0, 5, 40}) {
+    // Up to the most threads a call takes, with stripes enough for all.
+    for (int32_t threads : {1, 2, 3, 8, maxPassThreads}) {
+        for (int32_t gated : {0, 5, 80}) {
             SCOPED_TRACE(std::to_string(threads) + " threads, gate at " + std::to_string(gated));
             Recorder r;
-            prepare(r, 40, gated, 0);
-            EXPECT_TRUE(runStripes(StripeWork{&r, 40, gated, runStripe, carryOn}, threads));
+            prepare(r, 80, gated, 0);
+            EXPECT_TRUE(runStripes(StripeWork{&r, 80, gated, runStripe, carryOn}, threads));
             for (const std::atomic<int32_t>& runs : r.runs) EXPECT_EQ(runs, 1);
             EXPECT_EQ(r.gatedBeforeGo, 0);
             EXPECT_TRUE(r.countsGrow);
