@@ -48,7 +48,9 @@ bool openPreviewHarness(PreviewHarness* harness, Globals* globals, int32_t frame
     RECT outer{0, 0, frameWidth + 2 * previewHarnessMargin, frameHeight + 2 * previewHarnessMargin};
     const DWORD style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
     AdjustWindowRect(&outer, style, FALSE);
-    harness->window = CreateWindowExA(0, harnessClass, "Soblen preview", style, 0, 0, outer.right - outer.left,
+    // Never the active window: dialog tests that run beside this one keep
+    // the keyboard focus where their steps put it.
+    harness->window = CreateWindowExA(WS_EX_NOACTIVATE, harnessClass, "Soblen preview", style, 0, 0, outer.right - outer.left,
                                       outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (harness->window == nullptr) return false;
     harness->frame = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_BLACKFRAME,
