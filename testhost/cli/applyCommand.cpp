@@ -23,7 +23,7 @@ constexpr int32_t largestSide = 32767;
 // file's bytes on top: the document and the run's output (one or two bytes
 // a sample each; the plug-in gets pointers into them) and the module's
 // working memory. Measured on 4000 x 3000 Gray and RGB images the whole
-// program needs 2.7 to 3.4 bytes a sample at 8 bits and 4.5 to 5.2 at 16
+// program needs 2.7 to 3.4 bytes a sample at 8 bits and 4.5 to 5.3 at 16
 // beyond the file and the process's own; the bound keeps about twice that,
 // since the document and the output each need one unbroken block, which a
 // 32-bit address space may not have even when enough is free in all.
