@@ -17,7 +17,11 @@ done
 
 source scripts/wine-session.sh
 for preset in "${presets[@]}"; do
-  ctest --preset "$preset" -j "$jobs"
+  # Wine itself now and then stalls a program for good; a test that ran out
+  # of time (never one that failed) runs once more, and the log shows it.
+  retry=()
+  case "$preset" in win*) retry=(--repeat after-timeout:2) ;; esac
+  ctest --preset "$preset" -j "$jobs" "${retry[@]}"
 done
 
 # Fuzzing, bounded: every libFuzzer target for 20 seconds from its seeds
