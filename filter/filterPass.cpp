@@ -423,8 +423,7 @@ void runFilterPass(Globals* globals) {
     // than the rows between two checks.
     const PassThreading threading = passThreading();
     const int64_t samples = int64_t(width) * height * pass.planeCount;
-    int32_t threads = int32_t(std::clamp<int64_t>(samples / std::max<int64_t>(threading.threadSamples, 1), 1,
-                                                  std::clamp(threading.threads, 1, maxPassThreads)));
+    int32_t threads = passThreadCount(threading, samples, settings.radius, bytesPerSample);
     const int64_t rowSamples = int64_t(width) * pass.interleaved;
     const int64_t fewestRows =
         std::max<int64_t>((threading.stripeSamples + rowSamples - 1) / rowSamples, threading.stripeRows);
