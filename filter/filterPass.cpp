@@ -288,7 +288,7 @@ struct FastPass {
     uint8_t* output;
     int64_t outRowBytes;
     int32_t outPixelBytes;
-    bool streaming;
+    RowStores stores;
     // The checks of the pass, in order: per plane one at its start and one
     // every rowsPerCheck rows, then one after the last plane.
     int32_t checksPerPlane;
@@ -317,7 +317,7 @@ void storeRows(FastPass& pass, int32_t firstRow, int32_t endRow) {
         for (int32_t r = firstRow; r < endRow; ++r) {
             joinPixelRow(pass.planes[0] + r * pass.rowBytes, pass.interleaved,
                          pass.bytesPerSample, pass.output + int64_t(r) * pass.outRowBytes, pass.outPixelBytes,
-                         pass.width, pass.streaming);
+                         pass.width, pass.stores);
         }
         return;
     }
@@ -404,7 +404,6 @@ void runFilterPass(Globals* globals) {
                   areaRowOffset(area, record->outRowBytes, record->outColumnBytes, 0);
     pass.outRowBytes = record->outRowBytes;
     pass.outPixelBytes = record->outColumnBytes;
-    pass.streaming = int64_t(width) * height * pass.outPixelBytes > streamingOutputBytes;
     pass.checksPerPlane = 1 + (height + rowsPerCheck - 1) / rowsPerCheck;
     pass.checkCount = pass.planeCount * pass.checksPerPlane + 1;
 
@@ -460,6 +459,9 @@ void runFilterPass(Globals* globals) {
         const auto* input = static_cast<const uint8_t*>(record->inData) +
                             areaRowOffset(area, record->inRowBytes, record->inColumnBytes, 0);
         const RankInstructionSet instructions = bestRankInstructionSet();
+        if (int64_t(width) * height * pass.outPixelBytes > streamingOutputBytes) {
+            pass.stores = instructions == rankAvx2 ? rowStoresStreamedAvx2 : rowStoresStreamed;
+        }
         for (int32_t p = 0; p < pass.jobCount; ++p) {
             RankPlaneJob& job = pass.planeJobs[p];
             job.bytesPerSample = bytesPerSample;
