@@ -82,7 +82,7 @@ void passBenchmark(benchmark::State& state, const Layout& layout, FilterParamete
     setUpBenchHost(host, image, parameters);
     benchThreads = threads;
     const KernelSettings kernel = areaKernelSettings(parameters, width, height);
-    state.counters["threads"] = passThreadCount(passThreading(), int64_t(width) * height * layout.planes,
+    state.counters["pass_threads"] = passThreadCount(passThreading(), int64_t(width) * height * layout.planes,
                                                 kernel.windowSize / 2, image.bytesPerSample);
     for (auto _ : state) {
         pass(&host.globals);

@@ -19,7 +19,7 @@ def load(path):
         if best[name] is None or ms < best[name]:
             best[name] = ms
         samples[name] = b.get("samples")
-        for key in ("peak_MB", "float_planes_MB", "threads"):
+        for key in ("peak_MB", "float_planes_MB", "threads", "pass_threads"):
             if key in b:
                 samples[name + ":" + key] = b[key]
     return data["context"], best, samples
@@ -132,7 +132,7 @@ def main():
             for n in counts + ["every", "all"]:
                 t = ms.get("threads/%s/%s" % (key, n))
                 cells.append("%6.2f" % (one / t) if t else "%6s" % "-")
-            chosen = counters.get("threads/%s/all:threads" % key)
+            chosen = counters.get("threads/%s/all:pass_threads" % key)
             print("%-18s " % key + " ".join(cells) + (" (%d)" % chosen if chosen else ""))
     print("\nOne plane of 4000 x 3000 by instruction set (ms)")
     for depth in ("8", "16"):

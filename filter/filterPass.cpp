@@ -253,8 +253,12 @@ constexpr int64_t vectorBytes = 32;
 // and would only push out what the pass still reads.
 constexpr int64_t streamingOutputBytes = int64_t(8) << 20;
 // Buffers of more than this, more than the caches of most machines keep
-// until the join reads them, are written past the caches too.
+// until the join reads them, are written past the caches too; and so is
+// every buffer many threads fill at once, for whom the memory's bandwidth
+// counts for more than what the caches keep (reading each line before
+// writing it costs a quarter of the pass at 3 x 3 on 15 threads).
 constexpr int64_t streamingBufferBytes = int64_t(32) << 20;
+constexpr int32_t streamingBufferThreads = 8;
 
 // Planes interleaved in one block of more than this are filtered apart
 // instead, in blocks of their own, which a 32-bit address space finds room
@@ -472,7 +476,7 @@ void runFilterPass(Globals* globals) {
             job.interleaved = pass.interleaved;
             job.output = pass.planes[p];
             job.outputStride = int32_t(pass.rowBytes / bytesPerSample);
-            job.streamed = int64_t(planeBytes) > streamingBufferBytes;
+            job.streamed = int64_t(planeBytes) > streamingBufferBytes || threads >= streamingBufferThreads;
             job.width = width;
             job.height = height;
             job.settings = settings;

@@ -132,10 +132,10 @@ constexpr int64_t sampleCosts[2][4] = {{140, 210, 850, 2300}, {350, 550, 1650, 4
 PassThreading machineThreading(int32_t processors) {
     PassThreading threading{};
     threading.threads = std::clamp(processors, 1, maxPassThreads);
-    // Below about 0.3 ms of work a thread gains less than it costs; for the
+    // Below about 0.25 ms of work a thread gains less than it costs; for the
     // narrowest windows, which move the most bytes for their work, that is
     // also about where the memory stops feeding more threads.
-    threading.threadCost = 300'000'000;
+    threading.threadCost = 230'000'000;
     threading.stripeSamples = 32768;
     threading.stripeRows = 8;
     return threading;
