@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/benchImage.h"
@@ -27,13 +28,17 @@
 bool pollPreviewInterrupt() { return false; }
 
 namespace {
-// The threads the pass uses: the machine's unless a benchmark sets them.
+// The threads the pass uses: as many as the machine's share-out gives the
+// work unless a benchmark sets a count, which it then takes whatever the work.
 int32_t benchThreads = 0;
 }  // namespace
 
 PassThreading passThreading() {
     PassThreading threading = machineThreading(int32_t(std::thread::hardware_concurrency()));
-    if (benchThreads > 0) threading.threads = benchThreads;
+    if (benchThreads > 0) {
+        threading.threads = benchThreads;
+        threading.threadCost = 1;
+    }
     return threading;
 }
 
@@ -69,13 +74,16 @@ void setSampleCounters(benchmark::State& state, int32_t width, int32_t height, i
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// threads 0 is the machine's.
+// threads 0 is the machine's share-out.
 void passBenchmark(benchmark::State& state, const Layout& layout, FilterParameters parameters, int32_t width,
                    int32_t height, void (*pass)(Globals*), int32_t threads) {
     BenchImage& image = const_cast<BenchImage&>(benchImage(layout.imageMode, layout.planes, width, height));
     BenchHost host;
     setUpBenchHost(host, image, parameters);
     benchThreads = threads;
+    const KernelSettings kernel = areaKernelSettings(parameters, width, height);
+    state.counters["pass_threads"] = passThreadCount(passThreading(), int64_t(width) * height * layout.planes,
+                                                kernel.windowSize / 2, image.bytesPerSample);
     for (auto _ : state) {
         pass(&host.globals);
         benchmark::DoNotOptimize(image.out.data());
@@ -189,12 +197,17 @@ void registerAll() {
     for (const Layout& layout : layouts) {
         for (const FilterParameters& p : {FilterParameters{1, 0, 255}, FilterParameters{2, 0, 255},
                                           FilterParameters{3, 0, 255}, FilterParameters{3, 50, 128}}) {
-            for (int32_t threads : {2, 4, 8, 0}) {
-                if (threads >= machine) continue;
-                benchmark::RegisterBenchmark(("threads/" + std::string(layout.name) + "/" + parameterName(p) + "/" +
-                                              (threads == 0 ? std::string("all") : std::to_string(threads)))
-                                                 .c_str(),
-                                             passBenchmark, layout, p, fullWidth, fullHeight, runFilterPass, threads)
+            // "every" is every processor whatever the work; "all" the share-out the module makes.
+            std::vector<std::pair<int32_t, std::string>> counts;
+            for (int32_t n : {2, 4, 8}) {
+                if (n < machine) counts.emplace_back(n, std::to_string(n));
+            }
+            counts.emplace_back(machine, "every");
+            counts.emplace_back(0, "all");
+            for (const auto& [threads, countName] : counts) {
+                benchmark::RegisterBenchmark(
+                    ("threads/" + std::string(layout.name) + "/" + parameterName(p) + "/" + countName).c_str(),
+                    passBenchmark, layout, p, fullWidth, fullHeight, runFilterPass, threads)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
             }
@@ -202,8 +215,9 @@ void registerAll() {
     }
     for (const Layout& layout : layouts) {
         // At Amount 0 every plane is its input: the pass only loads and stores,
-        // on one thread and on all (the most that the memory lets threads gain).
-        for (int32_t threads : {1, 0}) {
+        // on one thread and on every processor (the most that the memory lets
+        // threads gain).
+        for (int32_t threads : {1, machine}) {
             benchmark::RegisterBenchmark(
                 ("floor/" + std::string(layout.name) + (threads == 1 ? "" : "/all")).c_str(), passBenchmark,
                 layout, FilterParameters{0, 0, 255}, fullWidth, fullHeight, runFilterPass, threads)

@@ -19,7 +19,7 @@ def load(path):
         if best[name] is None or ms < best[name]:
             best[name] = ms
         samples[name] = b.get("samples")
-        for key in ("peak_MB", "float_planes_MB", "threads"):
+        for key in ("peak_MB", "float_planes_MB", "threads", "pass_threads"):
             if key in b:
                 samples[name + ":" + key] = b[key]
     return data["context"], best, samples
@@ -119,8 +119,9 @@ def main():
         print("%-7s " % layout + "; ".join(cells))
     counts = sorted({int(n.rsplit("/", 1)[1]) for n in ms if n.startswith("threads/") and
                      n.rsplit("/", 1)[1].isdigit()})
-    print("\nSpeed-up over one thread (time on 1 / time on n) [all: >= 4 at A1, >= 6 at A2 and A3]")
-    print("%-18s " % "cell" + " ".join("%6s" % n for n in [1] + counts + ["all"]))
+    print("\nSpeed-up over one thread (time on 1 / time on n; every: every processor whatever the work;"
+          " all: the threads the pass chooses, in brackets) [all: >= 4 at A1, >= 6 at A2 and A3]")
+    print("%-18s " % "cell" + " ".join("%6s" % n for n in [1] + counts + ["every", "all"]))
     for layout in layouts:
         for p in ("a1/w0/t255", "a2/w0/t255", "a3/w0/t255", "a3/w50/t128"):
             key = "%s/%s" % (layout, p)
@@ -128,10 +129,11 @@ def main():
             if not one:
                 continue
             cells = ["%6.2f" % 1.0]
-            for n in counts + ["all"]:
+            for n in counts + ["every", "all"]:
                 t = ms.get("threads/%s/%s" % (key, n))
                 cells.append("%6.2f" % (one / t) if t else "%6s" % "-")
-            print("%-18s " % key + " ".join(cells))
+            chosen = counters.get("threads/%s/all:pass_threads" % key)
+            print("%-18s " % key + " ".join(cells) + (" (%d)" % chosen if chosen else ""))
     print("\nOne plane of 4000 x 3000 by instruction set (ms)")
     for depth in ("8", "16"):
         for p in ("a1/w0/t255", "a2/w0/t255", "a3/w0/t255", "a3/w0/t128", "a3/w50/t255", "a3/w50/t128"):

@@ -253,8 +253,12 @@ constexpr int64_t vectorBytes = 32;
 // and would only push out what the pass still reads.
 constexpr int64_t streamingOutputBytes = int64_t(8) << 20;
 // Buffers of more than this, more than the caches of most machines keep
-// until the join reads them, are written past the caches too.
+// until the join reads them, are written past the caches too; and so is
+// every buffer many threads fill at once, for whom the memory's bandwidth
+// counts for more than what the caches keep (reading each line before
+// writing it costs a quarter of the pass at 3 x 3 on 15 threads).
 constexpr int64_t streamingBufferBytes = int64_t(32) << 20;
+constexpr int32_t streamingBufferThreads = 8;
 
 // Planes interleaved in one block of more than this are filtered apart
 // instead, in blocks of their own, which a 32-bit address space finds room
@@ -288,7 +292,7 @@ struct FastPass {
     uint8_t* output;
     int64_t outRowBytes;
     int32_t outPixelBytes;
-    bool streaming;
+    RowStores stores;
     // The checks of the pass, in order: per plane one at its start and one
     // every rowsPerCheck rows, then one after the last plane.
     int32_t checksPerPlane;
@@ -317,7 +321,7 @@ void storeRows(FastPass& pass, int32_t firstRow, int32_t endRow) {
         for (int32_t r = firstRow; r < endRow; ++r) {
             joinPixelRow(pass.planes[0] + r * pass.rowBytes, pass.interleaved,
                          pass.bytesPerSample, pass.output + int64_t(r) * pass.outRowBytes, pass.outPixelBytes,
-                         pass.width, pass.streaming);
+                         pass.width, pass.stores);
         }
         return;
     }
@@ -404,7 +408,6 @@ void runFilterPass(Globals* globals) {
                   areaRowOffset(area, record->outRowBytes, record->outColumnBytes, 0);
     pass.outRowBytes = record->outRowBytes;
     pass.outPixelBytes = record->outColumnBytes;
-    pass.streaming = int64_t(width) * height * pass.outPixelBytes > streamingOutputBytes;
     pass.checksPerPlane = 1 + (height + rowsPerCheck - 1) / rowsPerCheck;
     pass.checkCount = pass.planeCount * pass.checksPerPlane + 1;
 
@@ -423,8 +426,7 @@ void runFilterPass(Globals* globals) {
     // than the rows between two checks.
     const PassThreading threading = passThreading();
     const int64_t samples = int64_t(width) * height * pass.planeCount;
-    int32_t threads = int32_t(std::clamp<int64_t>(samples / std::max<int64_t>(threading.threadSamples, 1), 1,
-                                                  std::clamp(threading.threads, 1, maxPassThreads)));
+    int32_t threads = passThreadCount(threading, samples, settings.radius, bytesPerSample);
     const int64_t rowSamples = int64_t(width) * pass.interleaved;
     const int64_t fewestRows =
         std::max<int64_t>((threading.stripeSamples + rowSamples - 1) / rowSamples, threading.stripeRows);
@@ -461,6 +463,9 @@ void runFilterPass(Globals* globals) {
         const auto* input = static_cast<const uint8_t*>(record->inData) +
                             areaRowOffset(area, record->inRowBytes, record->inColumnBytes, 0);
         const RankInstructionSet instructions = bestRankInstructionSet();
+        if (int64_t(width) * height * pass.outPixelBytes > streamingOutputBytes) {
+            pass.stores = instructions == rankAvx2 ? rowStoresStreamedAvx2 : rowStoresStreamed;
+        }
         for (int32_t p = 0; p < pass.jobCount; ++p) {
             RankPlaneJob& job = pass.planeJobs[p];
             job.bytesPerSample = bytesPerSample;
@@ -471,7 +476,7 @@ void runFilterPass(Globals* globals) {
             job.interleaved = pass.interleaved;
             job.output = pass.planes[p];
             job.outputStride = int32_t(pass.rowBytes / bytesPerSample);
-            job.streamed = int64_t(planeBytes) > streamingBufferBytes;
+            job.streamed = int64_t(planeBytes) > streamingBufferBytes || threads >= streamingBufferThreads;
             job.width = width;
             job.height = height;
             job.settings = settings;

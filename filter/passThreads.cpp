@@ -125,13 +125,30 @@ bool runCaller(StripeRun& run) {
 
 }  // namespace
 
+// Picoseconds per sample of the pass on one thread, by radius 0 .. 3 (wider
+// windows cost more still) and depth, as measured on 4000 x 3000 images.
+constexpr int64_t sampleCosts[2][4] = {{140, 210, 850, 2300}, {350, 550, 1650, 4400}};
+
 PassThreading machineThreading(int32_t processors) {
     PassThreading threading{};
     threading.threads = std::clamp(processors, 1, maxPassThreads);
-    threading.threadSamples = 65536;
+    // Below about 0.25 ms of work a thread gains less than it costs; for the
+    // narrowest windows, which move the most bytes for their work, that is
+    // also about where the memory stops feeding more threads.
+    threading.threadCost = 230'000'000;
     threading.stripeSamples = 32768;
     threading.stripeRows = 8;
     return threading;
+}
+
+int32_t passThreadCount(const PassThreading& threading, int64_t samples, int32_t radius, int32_t bytesPerSample) {
+    const int64_t sampleCost = sampleCosts[bytesPerSample == 2 ? 1 : 0][std::clamp(radius, 0, 3)];
+    const int32_t most = std::clamp(threading.threads, 1, maxPassThreads);
+    // Compared as a quotient: samples times cost can exceed 64 bits.
+    const int64_t affordable = std::max<int64_t>(samples, 0) / std::max<int64_t>(threading.threadCost, 1);
+    if (affordable >= most) return most;
+    const int64_t work = std::max<int64_t>(samples, 0) * sampleCost;
+    return int32_t(std::clamp<int64_t>(work / std::max<int64_t>(threading.threadCost, 1), 1, most));
 }
 
 bool runStripes(const StripeWork& work, int32_t threadCount) {

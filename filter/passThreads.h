@@ -11,12 +11,12 @@
 // The most threads a call uses.
 constexpr int32_t maxPassThreads = 64;
 
-// How the pass shares out its work: at most threads threads, none for fewer
-// than threadSamples samples, no stripe of fewer than stripeSamples samples
-// or stripeRows rows unless the area is smaller.
+// How the pass shares out its work: at most threads threads, none for less
+// than threadCost of work (passThreadCount), no stripe of fewer than
+// stripeSamples samples or stripeRows rows unless the area is smaller.
 struct PassThreading {
     int32_t threads;
-    int64_t threadSamples;
+    int64_t threadCost;
     int64_t stripeSamples;
     int32_t stripeRows;
 };
@@ -29,6 +29,12 @@ PassThreading passThreading();
 // most maxPassThreads), with the least work worth a thread and a stripe as
 // measured.
 PassThreading machineThreading(int32_t processors);
+
+// The threads a pass of this many samples pays for, filtered with a window
+// of this radius (0: copied unchanged) at this depth: as many as each get at
+// least threading.threadCost of work, estimated as the samples times their
+// cost on one thread in picoseconds; at least 1, at most threading.threads.
+int32_t passThreadCount(const PassThreading& threading, int64_t samples, int32_t radius, int32_t bytesPerSample);
 
 struct StripeWork {
     void* context;

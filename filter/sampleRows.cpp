@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "filter/sampleRowsAvx2.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -183,10 +185,20 @@ int32_t streamSamples(const Sample* samples, uint8_t* pixels, int32_t count) {
     int32_t x = std::min(int32_t((16 - address % 16) % 16 / sizeof(Sample)), count);
     for (int32_t h = 0; h < x; ++h)
         writeSample(pixels + int64_t(h) * int64_t(sizeof(Sample)), storedSample(samples[h]));
-    for (; x + lanes <= count; x += lanes) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(pixels + int64_t(x) * int64_t(sizeof(Sample))),
-                         Shuffles<Sample>::stored(loadVector(samples + x)));
+    const auto to = [&](int32_t i) { return reinterpret_cast<__m128i*>(pixels + int64_t(i) * int64_t(sizeof(Sample))); };
+    // A cache line's worth at a time: the write-combining buffers drain
+    // whole lines.
+    for (; x + 4 * lanes <= count; x += 4 * lanes) {
+        const __m128i a = Shuffles<Sample>::stored(loadVector(samples + x));
+        const __m128i b = Shuffles<Sample>::stored(loadVector(samples + x + lanes));
+        const __m128i c = Shuffles<Sample>::stored(loadVector(samples + x + 2 * lanes));
+        const __m128i d = Shuffles<Sample>::stored(loadVector(samples + x + 3 * lanes));
+        _mm_stream_si128(to(x), a);
+        _mm_stream_si128(to(x + lanes), b);
+        _mm_stream_si128(to(x + 2 * lanes), c);
+        _mm_stream_si128(to(x + 3 * lanes), d);
     }
+    for (; x + lanes <= count; x += lanes) _mm_stream_si128(to(x), Shuffles<Sample>::stored(loadVector(samples + x)));
     // The streamed stores reach memory before anything after them.
     _mm_sfence();
     return x;
@@ -272,13 +284,20 @@ void joinRows(const void* const* rows, int32_t planeCount, int32_t pixelBytes, u
 }
 
 template <class Sample>
+int32_t streamedSamples(const Sample* samples, uint8_t* pixels, int32_t count, RowStores stores) {
+    if (stores == rowStoresStreamedAvx2) return streamSamplesAvx2(samples, int32_t(sizeof(Sample)), pixels, count);
+    if (stores == rowStoresStreamed) return streamSamples(samples, pixels, count);
+    return 0;
+}
+
+template <class Sample>
 void joinPixels(const void* samples, int32_t samplesPerPixel, uint8_t* pixels, int32_t pixelBytes, int32_t width,
-                bool streaming) {
+                RowStores stores) {
     const int32_t sampleBytes = int32_t(sizeof(Sample));
     const auto* typed = static_cast<const Sample*>(samples);
     if (pixelBytes == samplesPerPixel * sampleBytes) {
         const int32_t count = width * samplesPerPixel;
-        const int32_t done = streaming ? streamSamples(typed, pixels, count) : 0;
+        const int32_t done = streamedSamples(typed, pixels, count, stores);
         const void* row[1] = {typed + done};
         joinRows<Sample>(row, 1, sampleBytes, pixels + int64_t(done) * sampleBytes, count - done);
         return;
@@ -309,10 +328,10 @@ void joinPlaneRows(const void* const* rows, int32_t planeCount, int32_t pixelByt
 }
 
 void joinPixelRow(const void* samples, int32_t samplesPerPixel, int32_t bytesPerSample, uint8_t* pixels,
-                  int32_t pixelBytes, int32_t width, bool streaming) {
+                  int32_t pixelBytes, int32_t width, RowStores stores) {
     if (bytesPerSample == 2) {
-        joinPixels<uint16_t>(samples, samplesPerPixel, pixels, pixelBytes, width, streaming);
+        joinPixels<uint16_t>(samples, samplesPerPixel, pixels, pixelBytes, width, stores);
     } else {
-        joinPixels<uint8_t>(samples, samplesPerPixel, pixels, pixelBytes, width, streaming);
+        joinPixels<uint8_t>(samples, samplesPerPixel, pixels, pixelBytes, width, stores);
     }
 }

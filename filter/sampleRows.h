@@ -19,9 +19,17 @@ uint32_t splitPlaneRow(const uint8_t* pixels, int32_t pixelBytes, int32_t plane,
 void joinPlaneRows(const void* const* rows, int32_t planeCount, int32_t pixelBytes, int32_t bytesPerSample,
                    uint8_t* pixels, int32_t width);
 
+// How joinPixelRow stores pixels with no gaps between them: through the
+// caches, or past them (for output far larger than they are) with 16-byte
+// vectors or, on processors that have AVX2 only, 32-byte ones.
+enum RowStores : int32_t {
+    rowStoresCached = 0,
+    rowStoresStreamed = 1,
+    rowStoresStreamedAvx2 = 2,
+};
+
 // The samples of width pixels of samplesPerPixel (at most 8) samples each,
 // one after another in a row of their own, into the pixels, capped at 32768
-// as joinPlaneRows caps them. Streaming, pixels with no gaps between them are
-// stored past the caches, for output far larger than they are.
+// as joinPlaneRows caps them.
 void joinPixelRow(const void* samples, int32_t samplesPerPixel, int32_t bytesPerSample, uint8_t* pixels,
-                  int32_t pixelBytes, int32_t width, bool streaming);
+                  int32_t pixelBytes, int32_t width, RowStores stores);

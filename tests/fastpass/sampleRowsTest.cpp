@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "filter/fastRank.h"
 #include "filter/sampleRows.h"
 
 namespace {
@@ -109,24 +110,26 @@ TEST(SampleRows, JoinWritesTheFilteredPlanesOnlyAndFullScaleAtMost) {
     }
 }
 
-// Whole pixels from a row of their own, stored past the caches or not, at
-// every alignment of the output: the samples in order, capped at full scale,
-// the padding and the bytes around the row untouched.
+// Whole pixels from a row of their own, stored past the caches or not (with
+// each width of vector the processor has), at every alignment of the output:
+// the samples in order, capped at full scale, the padding and the bytes
+// around the row untouched.
 TEST(SampleRows, PixelRowJoinsEveryLayoutAtEveryAlignment) {
     for (int32_t bytesPerSample : {1, 2}) {
         for (int32_t samplesPerPixel : {1, 3, 4}) {
             for (int32_t padding : paddings) {
                 const int32_t pixelBytes = pixelBytesOf(samplesPerPixel, bytesPerSample, padding);
-                for (int32_t width : {1, 7, 40, 203}) {
+                for (int32_t width : {1, 7, 40, 203, 530}) {
                     const std::vector<uint8_t> samples = randomBytes(
                         size_t(width * samplesPerPixel * bytesPerSample), uint32_t(width + pixelBytes));
                     const size_t rowBytes = rowBufferBytes(width, pixelBytes, samplesPerPixel, bytesPerSample);
-                    for (size_t offset = 0; offset < 16; ++offset) {
-                        for (bool streaming : {false, true}) {
+                    for (size_t offset = 0; offset < 32; ++offset) {
+                        for (RowStores stores : {rowStoresCached, rowStoresStreamed, rowStoresStreamedAvx2}) {
+                            if (stores == rowStoresStreamedAvx2 && !rankInstructionSetAvailable(rankAvx2)) continue;
                             const std::vector<uint8_t> before = randomBytes(rowBytes + 32, uint32_t(offset));
                             std::vector<uint8_t> buffer = before;
                             joinPixelRow(samples.data(), samplesPerPixel, bytesPerSample, buffer.data() + offset,
-                                         pixelBytes, width, streaming);
+                                         pixelBytes, width, stores);
                             std::vector<uint8_t> expected = before;
                             for (int32_t x = 0; x < width; ++x) {
                                 for (int32_t p = 0; p < samplesPerPixel; ++p) {
@@ -141,7 +144,7 @@ TEST(SampleRows, PixelRowJoinsEveryLayoutAtEveryAlignment) {
                             ASSERT_EQ(buffer, expected)
                                 << bytesPerSample << " bytes, " << samplesPerPixel << " samples in " << pixelBytes
                                 << " bytes, width " << width << ", offset " << offset
-                                << (streaming ? ", streaming" : "");
+                                << ", stores " << stores;
                         }
                     }
                 }

@@ -108,4 +108,37 @@ TEST(PassThreads, AStopEndsEveryThreadWithinOneStripe) {
     }
 }
 
+TEST(PassThreads, ThreadsFollowTheWork) {
+    const PassThreading machine = machineThreading(15);
+    const int64_t megapixels[] = {0, 1, 2, 6, 12, 36, 200, int64_t(1) << 40};
+    for (int32_t bytesPerSample : {1, 2}) {
+        for (int32_t radius : {0, 1, 2, 3, 9}) {
+            int32_t fewer = 1;
+            for (int64_t m : megapixels) {
+                SCOPED_TRACE(std::to_string(bytesPerSample) + " bytes, radius " + std::to_string(radius) + ", " +
+                             std::to_string(m) + " Msamples");
+                const int32_t threads = passThreadCount(machine, m << 20, radius, bytesPerSample);
+                EXPECT_GE(threads, fewer);
+                EXPECT_LE(threads, machine.threads);
+                // More work per sample never takes fewer threads.
+                if (radius < 9) {
+                    EXPECT_LE(threads, passThreadCount(machine, m << 20, radius + 1, bytesPerSample));
+                }
+                if (bytesPerSample == 1) {
+                    EXPECT_LE(threads, passThreadCount(machine, m << 20, radius, 2));
+                }
+                fewer = threads;
+            }
+        }
+    }
+    // A small area is not worth a thread; the narrowest window on a 12 Mpixel
+    // grey image gains nothing from the last threads, a wide one needs all.
+    EXPECT_EQ(passThreadCount(machine, 256 * 256, 1, 1), 1);
+    EXPECT_LT(passThreadCount(machine, 4000 * 3000, 1, 1), machine.threads);
+    EXPECT_EQ(passThreadCount(machine, 4000 * 3000, 3, 1), machine.threads);
+    EXPECT_EQ(passThreadCount(machineThreading(200), int64_t(1) << 40, 3, 2), maxPassThreads);
+    // The least cost of 1 lets every stripe have a thread of its own.
+    for (int32_t asked : {1, 2, 3, 15}) EXPECT_EQ(passThreadCount(PassThreading{asked, 1, 1, 1}, 16, 0, 1), asked);
+}
+
 }  // namespace
