@@ -114,8 +114,12 @@ struct NetworkRows {
     bool streamed;
     // Radius 1 on rows of samples side by side: windows inside the row read
     // the host's rows as they are, the padded rows only from leftEnd on
-    // (exclusive) and from rightBegin.
+    // (exclusive) and from rightBegin. For the windows of a row pair, the
+    // admitted samples of each row's three window columns: those of a row
+    // with a left-out sample in its slot of rowCounts, 3 in allAdmitted.
     bool direct;
+    Sample* rowCounts[rankWindowRows];
+    Sample* allAdmitted;
     const uint8_t* host;
     int64_t hostRowBytes;
     int32_t leftEnd;
@@ -144,6 +148,10 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     for (int32_t i = 0; i < size; ++i) rows.sorted[i] = row(2 * rows.ring + i);
     rows.outside = row(2 * rows.ring + size);
     rows.counts = row(2 * rows.ring + size + 1);
+    if constexpr (Radius == 1) {
+        for (int32_t i = 0; i < rows.ring; ++i) rows.rowCounts[i] = row(2 * rows.ring + size + 2 + i);
+        rows.allAdmitted = row(3 * rows.ring + size + 2);
+    }
     const int32_t lanes = Lanes::width;
     const int32_t vectorEnd = (rows.width + lanes - 1) / lanes * lanes;
     rows.columnEnd = (vectorEnd + 2 * rows.pad + lanes - 1) / lanes * lanes;
@@ -225,6 +233,28 @@ template <class Lanes>
         }
     }
     job.rowWhole[slot] = false;
+    // Rows with copies and left-out samples are filtered one at a time.
+    if (job.everyAdmitted || job.settings.centreCopies != 0) return;
+    // The edges of windows with a left-out sample read the admitted ring.
+    const uint32_t bound = uint32_t(job.settings.bound);
+    Sample* admitted = rows.admitted[slot];
+    for (const auto& [begin, end] : {std::pair{0, rows.leftEnd}, std::pair{rows.rightBegin, rows.columnEnd}}) {
+        for (int32_t p = begin; p < end; ++p) {
+            admitted[p] = Lanes::domainOf(samples[p]) > bound ? Lanes::topValue : samples[p];
+        }
+    }
+    if (job.rowLargest[slot] <= bound) return;
+    // The row pairs' windows, outputs from one vector in to rightBegin.
+    using Vector = typename Lanes::Vector;
+    const Vector boundVector = Lanes::splat(Lanes::domainOf(bound));
+    for (int32_t x = Lanes::width; x < rows.rightBegin; x += Lanes::width) {
+        Vector count = Lanes::splat(0);
+        unrolled<3>([&](auto j) {
+            const Vector v = Lanes::fromSamples(Lanes::load(host + x + (j - 1) * rows.step));
+            count = Lanes::sub(count, Lanes::notAbove(v, boundVector));
+        });
+        Lanes::store(rows.rowCounts[slot] + x, count);
+    }
 }
 
 // Sorts the padded columns of the window's rows from pBegin (a multiple of
@@ -348,39 +378,32 @@ template <class Lanes, int Radius, int Bucket>
     }
 }
 
-// Any windows: A from the column counts, the ranks chosen lane by lane.
-// Without copies k = A / 2 is at most area / 2.
+// Any window, its sorted columns w with left-out samples at the top, A of
+// them admitted, centre v: the ranks chosen lane by lane. Without copies
+// k = A / 2 is at most area / 2.
 template <class Lanes, int Radius>
-[[gnu::noinline]] void middleOfAdmittedRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
-                                           typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
-    // A copy of its own, which no store to the output can change.
-    const NetworkRows<Lanes> rows = shared;
-    using Vector = typename Lanes::Vector;
+[[gnu::always_inline]] inline typename Lanes::Vector middleOfAdmitted(typename Lanes::Vector* w,
+                                                                      typename Lanes::Vector admitted,
+                                                                      typename Lanes::Vector centre) {
     constexpr int size = 2 * Radius + 1;
     constexpr int area = size * size;
     using Network = WindowRanks<size, 0, area / 2>;
     constexpr const uint8_t* rankWire = Network::value.rankWire;
-    for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
-        Vector w[area];
-        const Vector admitted = windowCount<Lanes, Radius>(rows, x);
-        loadWindow<Lanes, Radius>(rows, x, w);
-        runNetwork<Lanes, Network>(w);
-        const Vector k = Lanes::halve(admitted);
-        Vector result = w[rankWire[0]];
-        unrolled<area / 2>(
-            [&](auto i) { result = Lanes::raiseIf(Lanes::greater(k, Lanes::splat(i)), w[rankWire[i + 1]], result); });
-        result = Lanes::choose(Lanes::equal(admitted, Lanes::splat(0)), Lanes::load(centre + x), result);
-        storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(result));
-    }
+    runNetwork<Lanes, Network>(w);
+    const typename Lanes::Vector k = Lanes::halve(admitted);
+    typename Lanes::Vector result = w[rankWire[0]];
+    unrolled<area / 2>(
+        [&](auto i) { result = Lanes::raiseIf(Lanes::greater(k, Lanes::splat(i)), w[rankWire[i + 1]], result); });
+    return Lanes::choose(Lanes::equal(admitted, Lanes::splat(0)), centre, result);
 }
 
 // With copies c of a bucket: k = (A + c) / 2 lies in c / 2 .. (area + c) / 2
 // and k - c at most (area - c) / 2; s[k] and s[k - c] over those ranks only.
 template <class Lanes, int Radius, int Bucket>
-[[gnu::noinline]] void weightedRankRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
-                                       typename Lanes::Sample* out, int32_t copies, int32_t xBegin, int32_t xEnd) {
-    // A copy of its own, which no store to the output can change.
-    const NetworkRows<Lanes> rows = shared;
+[[gnu::always_inline]] inline typename Lanes::Vector weightedRank(typename Lanes::Vector* w,
+                                                                  typename Lanes::Vector admitted,
+                                                                  typename Lanes::Vector copyCount,
+                                                                  typename Lanes::Vector centre) {
     using Vector = typename Lanes::Vector;
     using Buckets = ChosenRankBuckets<Radius>;
     constexpr int size = 2 * Radius + 1;
@@ -391,24 +414,50 @@ template <class Lanes, int Radius, int Bucket>
     constexpr int lowLast = (area - fewest) / 2;
     using Network = WindowRanks<size, 0, highLast>;
     constexpr const uint8_t* rankWire = Network::value.rankWire;
-    const Vector copyCount = Lanes::splat(copies);
+    runNetwork<Lanes, Network>(w);
+    const Vector k = Lanes::halve(Lanes::add(admitted, copyCount));
+    const Vector kLow = Lanes::sub(k, copyCount);
+    Vector high = w[rankWire[highFirst]];
+    unrolled<highLast - highFirst>([&](auto i) {
+        high = Lanes::raiseIf(Lanes::greater(k, Lanes::splat(highFirst + i)), w[rankWire[highFirst + i + 1]], high);
+    });
+    // From the bottom when k - c is negative.
+    Vector low = Lanes::splat(Lanes::bottomValue);
+    unrolled<lowLast + 1>(
+        [&](auto i) { low = Lanes::raiseIf(Lanes::greater(kLow, Lanes::splat(i - 1)), w[rankWire[i]], low); });
+    return Lanes::lower(Lanes::upper(centre, low), high);
+}
+
+// Any windows: A from the column counts.
+template <class Lanes, int Radius>
+[[gnu::noinline]] void middleOfAdmittedRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
+                                           typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
+    constexpr int size = 2 * Radius + 1;
     for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
-        Vector w[area];
-        const Vector admitted = windowCount<Lanes, Radius>(rows, x);
+        typename Lanes::Vector w[size * size];
+        const typename Lanes::Vector admitted = windowCount<Lanes, Radius>(rows, x);
         loadWindow<Lanes, Radius>(rows, x, w);
-        runNetwork<Lanes, Network>(w);
-        const Vector k = Lanes::halve(Lanes::add(admitted, copyCount));
-        const Vector kLow = Lanes::sub(k, copyCount);
-        Vector high = w[rankWire[highFirst]];
-        unrolled<highLast - highFirst>([&](auto i) {
-            high = Lanes::raiseIf(Lanes::greater(k, Lanes::splat(highFirst + i)), w[rankWire[highFirst + i + 1]], high);
-        });
-        // From the bottom when k - c is negative.
-        Vector low = Lanes::splat(Lanes::bottomValue);
-        unrolled<lowLast + 1>(
-            [&](auto i) { low = Lanes::raiseIf(Lanes::greater(kLow, Lanes::splat(i - 1)), w[rankWire[i]], low); });
-        const Vector v = Lanes::load(centre + x);
-        storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(Lanes::lower(Lanes::upper(v, low), high)));
+        storeOutputs<Lanes>(rows, out, x,
+                            Lanes::toSamples(middleOfAdmitted<Lanes, Radius>(w, admitted, Lanes::load(centre + x))));
+    }
+}
+
+template <class Lanes, int Radius, int Bucket>
+[[gnu::noinline]] void weightedRankRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
+                                       typename Lanes::Sample* out, int32_t copies, int32_t xBegin, int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
+    constexpr int size = 2 * Radius + 1;
+    const typename Lanes::Vector copyCount = Lanes::splat(copies);
+    for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
+        typename Lanes::Vector w[size * size];
+        const typename Lanes::Vector admitted = windowCount<Lanes, Radius>(rows, x);
+        loadWindow<Lanes, Radius>(rows, x, w);
+        const typename Lanes::Vector v = Lanes::load(centre + x);
+        storeOutputs<Lanes>(rows, out, x,
+                            Lanes::toSamples(weightedRank<Lanes, Radius, Bucket>(w, admitted, copyCount, v)));
     }
 }
 
@@ -435,13 +484,18 @@ template <class Lanes, int Radius>
 }
 
 // Radius 1, output rows y and y + 1 from the host's input rows y - 1 ..
-// y + 2, every sample admitted, for outputs xBegin .. xEnd - 1, whose windows
-// lie inside the rows: each column's two middle samples, ordered once, make
-// the sorted column of both windows with the sample above or below them.
-// Without copies the middle; with c copies, as rankPairRow, the window is the
-// area, so both ranks are the same for every output.
-template <class Lanes, bool Copies>
+// y + 2, for outputs xBegin .. xEnd - 1, whose windows lie inside the rows:
+// each column's two middle samples, ordered once, make the sorted column of
+// both windows with the sample above or below them. Every sample admitted:
+// without copies the middle; with c copies, as rankPairRow, the window is the
+// area, so both ranks are the same for every output. With Counted, no
+// copies, A is the sum of the input rows' counts, and the left-out samples
+// stay in the sorted columns: above every admitted one, they take ranks from
+// A on, which k = A / 2 never reaches; windows whose samples are all admitted
+// or all left out take their results without choosing ranks.
+template <class Lanes, bool Copies, bool Counted>
 [[gnu::noinline]] void columnPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* input,
+                                      const typename Lanes::Sample* const* counts,
                                       typename Lanes::Sample* const* out, int32_t copies, int32_t xBegin,
                                       int32_t xEnd) {
     // A copy of its own, which no store to the output can change.
@@ -472,6 +526,19 @@ template <class Lanes, bool Copies>
                 w[3 * j + 1] = Lanes::upper(low[j], Lanes::lower(other, high[j]));
                 w[3 * j + 2] = Lanes::upper(other, high[j]);
             });
+            if constexpr (Counted) {
+                const Vector admitted = Lanes::add(Lanes::add(Lanes::load(counts[1] + x), Lanes::load(counts[2] + x)),
+                                                   Lanes::load(counts[3 * r] + x));
+                if (!Lanes::every(Lanes::equal(admitted, Lanes::splat(9)))) {
+                    const Vector v = Lanes::fromSamples(Lanes::load(input[r + 1] + x));
+                    Vector result = v;
+                    if (!Lanes::every(Lanes::equal(admitted, Lanes::splat(0)))) {
+                        result = middleOfAdmitted<Lanes, 1>(w, admitted, v);
+                    }
+                    storeOutputs<Lanes>(rows, out[r], x, Lanes::toSamples(result));
+                    return;
+                }
+            }
             if constexpr (Copies) {
                 runNetwork<Lanes, Network>(w);
                 const Vector v = Lanes::fromSamples(Lanes::load(input[r + 1] + x));
@@ -485,47 +552,69 @@ template <class Lanes, bool Copies>
 }
 
 // Radius 1: output rows y and y + 1 at once when both windows lie inside the
-// plane's rows, the host's rows can be read as they lie and every sample of
-// the four rows is admitted; false, with nothing written, otherwise. The
-// first vector and those from rightBegin on come from the sorted columns.
+// plane's rows, the host's rows can be read as they lie and, with copies,
+// every sample of the four rows is admitted; false, with nothing written,
+// otherwise. The first vector and those from rightBegin on come from the
+// sorted columns.
 template <class Lanes>
 [[gnu::noinline]] bool rowPairOfRadius1(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t y,
                                         int32_t endRow) {
     using Sample = typename Lanes::Sample;
     if (!rows.direct || y < 1 || y + 1 >= endRow || y + 2 >= rows.height) return false;
-    // A row after one with a sample left out is likely to have one too, and
-    // the single rows then read all of it: it is prepared whole at once.
+    const uint32_t bound = uint32_t(job.settings.bound);
+    const int32_t copies = job.settings.centreCopies;
     for (; job.preparedRows <= y + 2; ++job.preparedRows) {
         const int32_t row = job.preparedRows;
-        const bool afterLeftOut = row > 0 && job.rowLargest[(row - 1) % rows.ring] > uint32_t(job.settings.bound);
-        if (afterLeftOut) {
+        // With copies, a row after one with a sample left out is likely to
+        // have one too, and the single rows then read all of it: it is
+        // prepared whole at once.
+        const bool afterLeftOut = row > 0 && job.rowLargest[(row - 1) % rows.ring] > bound;
+        if (copies != 0 && afterLeftOut) {
             prepareRow<Lanes, 1>(rows, job, row, row % rows.ring);
         } else {
             prepareRowEdges<Lanes>(rows, job, row, row % rows.ring);
         }
     }
-    const Sample* input[4];
+    int32_t slots[4];
+    bool leftOut[4];
+    bool anyLeftOut = false;
     const Sample* host[4];
+    const Sample* counts[4];
     for (int32_t j = 0; j < 4; ++j) {
-        const int32_t slot = (y - 1 + j) % rows.ring;
-        if (job.rowLargest[slot] > uint32_t(job.settings.bound)) return false;
-        input[j] = rows.samples[slot];
+        slots[j] = (y - 1 + j) % rows.ring;
+        leftOut[j] = job.rowLargest[slots[j]] > bound;
+        if (leftOut[j] && copies != 0) return false;
+        // A row prepared whole for single rows has no counts.
+        if (leftOut[j] && job.rowWhole[slots[j]]) prepareRowEdges<Lanes>(rows, job, y - 1 + j, slots[j]);
+        anyLeftOut = anyLeftOut || leftOut[j];
         host[j] = hostRow(rows, y - 1 + j);
+        counts[j] = leftOut[j] ? rows.rowCounts[slots[j]] : rows.allAdmitted;
     }
     Sample* out[2] = {rows.output + int64_t(y) * job.outputStride, rows.output + int64_t(y + 1) * job.outputStride};
-    const int32_t copies = job.settings.centreCopies;
-    if (copies == 0) {
-        columnPairRows<Lanes, false>(rows, host, out, copies, Lanes::width, rows.rightBegin);
+    if (anyLeftOut) {
+        columnPairRows<Lanes, false, true>(rows, host, counts, out, copies, Lanes::width, rows.rightBegin);
+    } else if (copies == 0) {
+        columnPairRows<Lanes, false, false>(rows, host, counts, out, copies, Lanes::width, rows.rightBegin);
     } else {
-        columnPairRows<Lanes, true>(rows, host, out, copies, Lanes::width, rows.rightBegin);
-    }
-    if (job.countedRows != 3) {
-        fillPresentCounts<Lanes, 1>(rows, 3);
-        job.countedRows = 3;
+        columnPairRows<Lanes, true, false>(rows, host, counts, out, copies, Lanes::width, rows.rightBegin);
     }
     for (int32_t r = 0; r < 2; ++r) {
-        const Sample* window[3] = {input[r], input[r + 1], input[r + 2]};
-        const Sample* centre = input[r + 1] + rows.pad;
+        const Sample* centre = rows.samples[slots[r + 1]] + rows.pad;
+        const bool windowLeftOut = leftOut[r] || leftOut[r + 1] || leftOut[r + 2];
+        if (windowLeftOut) {
+            const Sample* window[3] = {rows.admitted[slots[r]], rows.admitted[slots[r + 1]], rows.admitted[slots[r + 2]]};
+            sortColumns<Lanes, 1, true>(rows, window, 0, rows.leftEnd);
+            sortColumns<Lanes, 1, true>(rows, window, rows.rightBegin, rows.columnEnd);
+            job.countedRows = -1;
+            anyRankSpan<Lanes, 1>(rows, centre, out[r], copies, 0, Lanes::width);
+            anyRankSpan<Lanes, 1>(rows, centre, out[r], copies, rows.rightBegin, rows.width);
+            continue;
+        }
+        const Sample* window[3] = {rows.samples[slots[r]], rows.samples[slots[r + 1]], rows.samples[slots[r + 2]]};
+        if (job.countedRows != 3) {
+            fillPresentCounts<Lanes, 1>(rows, 3);
+            job.countedRows = 3;
+        }
         sortColumns<Lanes, 1, false>(rows, window, 0, rows.leftEnd);
         sortColumns<Lanes, 1, false>(rows, window, rows.rightBegin, rows.columnEnd);
         for (const auto& [begin, end] : {std::pair{0, Lanes::width}, std::pair{rows.rightBegin, rows.width}}) {
@@ -552,6 +641,9 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
         // Room past the rows is read, never used; zeroed so that it is never undefined.
         std::memset(job.work, 0, size_t(rowCount) * size_t(job.rowStride) * sizeof(Sample));
         for (int32_t p = 0; p < rows.columnEnd; ++p) rows.outside[p] = Lanes::topValue;
+        if constexpr (Radius == 1) {
+            for (int32_t p = 0; p < rows.columnEnd; ++p) rows.allAdmitted[p] = 3;
+        }
         job.workReady = true;
     }
     const int32_t width = rows.width;

@@ -36,6 +36,8 @@ struct ScalarLanes {
     static Vector splat(int32_t v) { return v; }
     static Vector exclude(Vector v, Vector bound) { return v > bound ? Vector(topValue) : v; }
     static Vector isTop(Vector v) { return v == Vector(topValue) ? -1 : 0; }
+    static Vector notAbove(Vector v, Vector bound) { return v <= bound ? -1 : 0; }
+    static bool every(Vector mask) { return mask != 0; }
     static Vector add(Vector a, Vector b) { return a + b; }
     static Vector sub(Vector a, Vector b) { return a - b; }
     static Vector greater(Vector a, Vector b) { return a > b ? -1 : 0; }
@@ -73,6 +75,8 @@ struct Sse2Lanes8 {
         return _mm_or_si128(v, _mm_andnot_si128(admitted, _mm_set1_epi8(-1)));
     }
     static Vector isTop(Vector v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(-1)); }
+    static Vector notAbove(Vector v, Vector bound) { return _mm_cmpeq_epi8(_mm_max_epu8(v, bound), bound); }
+    static bool every(Vector mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static Vector add(Vector a, Vector b) { return _mm_add_epi8(a, b); }
     static Vector sub(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
     static Vector greater(Vector a, Vector b) { return _mm_cmpgt_epi8(a, b); }
@@ -114,6 +118,8 @@ struct Sse2Lanes16 {
         return _mm_max_epi16(v, _mm_xor_si128(_mm_cmpgt_epi16(v, bound), _mm_set1_epi16(-0x8000)));
     }
     static Vector isTop(Vector v) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(0x7FFF)); }
+    static Vector notAbove(Vector v, Vector bound) { return _mm_xor_si128(_mm_cmpgt_epi16(v, bound), _mm_set1_epi16(-1)); }
+    static bool every(Vector mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static Vector add(Vector a, Vector b) { return _mm_add_epi16(a, b); }
     static Vector sub(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
     static Vector greater(Vector a, Vector b) { return _mm_cmpgt_epi16(a, b); }

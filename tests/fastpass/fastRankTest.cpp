@@ -105,6 +105,16 @@ std::vector<Image> testImages(int32_t bytesPerSample, int32_t count, uint32_t se
         return i % 211 == 0 ? (sixteen ? 65535u : 255u)
                             : std::uniform_int_distribution<uint32_t>(0, sixteen ? 16000 : 120)(random);
     }));
+    // Whole rows of dark samples between rows with runs of bright ones:
+    // windows all admitted and with some left out in neighbouring rows and in
+    // the lanes of one vector.
+    const int32_t bandWidth = 300;
+    images.push_back(make("bright rows", [&](int32_t i) {
+        const int32_t x = i % bandWidth;
+        const bool bright = (i / bandWidth) % 5 == 2 && (x / 7) % 3 != 0;
+        return bright ? uniform(sixteen ? 40000 : 200, sixteen ? 65535 : 255)(i)
+                      : uniform(0, sixteen ? 16000 : 120)(i);
+    }));
     if (sixteen) {
         images.push_back(make("random up to full scale", uniform(0, 32768)));
         images.push_back(make("around full scale", uniform(32760, 32776)));
@@ -288,7 +298,7 @@ TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
     for (int32_t bytesPerSample : {1, 2}) {
         for (const Image& image : testImages(bytesPerSample, area.width * area.height, 99)) {
             if (image.name != "random" && image.name != "few values" && image.name != "random up to full scale" &&
-                image.name != "bright now and then") {
+                image.name != "bright now and then" && image.name != "bright rows") {
                 continue;
             }
             for (int16_t amount : {1, 2, 3}) {
