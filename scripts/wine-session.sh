@@ -32,6 +32,10 @@ mkfifo "$soblen_anchor"
 wine cmd.exe <"$soblen_anchor" >/dev/null 2>&1 &
 exec {soblen_anchor_fd}>"$soblen_anchor"
 rm -f "$soblen_anchor"
+# Wine's own programs, the desktop among them, are started here with no
+# output of ours: the program that starts them hands them its output, and a
+# test's output held open by them keeps CTest waiting after the test ended.
+wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
 # Wine's programs still on the display this session started (the desktop,
 # mostly) end before it, so that none reports the lost connection ("X
 # connection to :90 broken"); programs on other displays are left alone.
