@@ -70,7 +70,8 @@ TEST(PassThreads, OnlyTheHostsThreadCallsTheHostAndNoThreadOutlivesTheCall) {
     HostSession session = noiseSession(rgb, rows, columns, 11);
     moduleProc = session.entry;
     session.entry = watchedEntry;
-    const FilterParameters parameters{1, 10, 200};
+    // The widest window, so that the work pays for threads on an image this small.
+    const FilterParameters parameters{3, 10, 200};
     storeParameters(session, StoredParameters{parameters.amount, parameters.weight, parameters.threshold});
     const HostImage expected =
         filteredByReferenceKernel(session.image, Rect{0, 0, int16_t(rows), int16_t(columns)}, parameters);
