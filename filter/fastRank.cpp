@@ -12,6 +12,12 @@
 #if defined(SOBLEN_VECTOR_RANK_ONLY) && !defined(__SSE2__)
 #error "SOBLEN_VECTOR_RANK_ONLY needs SSE2"
 #endif
+// The 32-bit module's build: the SSE2 kernels alone, for every processor
+// (a second full kernel set would double the module), so that nothing
+// reaches fastRankAvx2.cpp.
+#if defined(SOBLEN_RANK_SSE2_ONLY) && !defined(SOBLEN_VECTOR_RANK_ONLY)
+#error "SOBLEN_RANK_SSE2_ONLY is for the module's build"
+#endif
 
 namespace {
 
@@ -49,9 +55,11 @@ bool rankInstructionSetAvailable(RankInstructionSet instructions) {
 #if defined(__SSE2__)
         case rankSse2:
             return true;
+#if !defined(SOBLEN_RANK_SSE2_ONLY)
         case rankAvx2:
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx2") != 0;
+#endif
 #endif
         default:
             return false;
@@ -132,9 +140,11 @@ void filterRankRows(RankPlaneJob* job, int32_t firstRow, int32_t endRow) {
         case rankNetworks:
             switch (job->instructions) {
 #if defined(__SSE2__)
+#if !defined(SOBLEN_RANK_SSE2_ONLY)
                 case rankAvx2:
                     networkRowsAvx2(*job, firstRow, endRow);
                     return;
+#endif
 #if defined(SOBLEN_VECTOR_RANK_ONLY)
                 default:
 #endif

@@ -60,9 +60,10 @@ constexpr std::array<uint8_t, Ranks> rankWiresOf() {
 }
 
 // Copy counts 1 .. area - 1 fall into Count buckets of neighbouring counts,
-// each with its networks pruned to the ranks that its counts can read. The
-// interior's fixed rank pairs take narrower buckets than the ranks chosen
-// lane by lane, where a wider network costs little more than the choice.
+// each with its networks pruned to the ranks that its counts can read. Each
+// bucket is a copy of a kernel in the module: at radius 3 the interior's
+// fixed rank pairs take two, and the ranks chosen lane by lane, which only
+// windows with left-out samples and the edges' need, one.
 template <int Radius, int Count>
 struct CopyBuckets {
     static constexpr int area = (2 * Radius + 1) * (2 * Radius + 1);
@@ -79,9 +80,9 @@ template <class F, int... B>
 }
 
 template <int Radius>
-using PairBuckets = CopyBuckets<Radius, Radius == 1 ? 1 : Radius == 2 ? 2 : 4>;
+using PairBuckets = CopyBuckets<Radius, Radius == 1 ? 1 : 2>;
 template <int Radius>
-using ChosenRankBuckets = CopyBuckets<Radius, Radius == 1 ? 1 : 2>;
+using ChosenRankBuckets = CopyBuckets<Radius, Radius == 2 ? 2 : 1>;
 
 // f(integral_constant<int, b>) for the bucket b of Buckets that copies (1 or more) fall into.
 template <class Buckets, class F>
