@@ -66,11 +66,14 @@ struct RankPlaneJob {
     int32_t plane;
     int32_t interleaved;
     // The output, its rows outputStride samples apart (0: no gap between
-    // them); streamed, its rows start aligned for the widest vectors and full
+    // them); streamed, its rows start aligned for 16 bytes and full
     // vectors are stored past the caches.
     void* output;
     int32_t outputStride;
     bool streamed;
+    // 16-bit results above 32768, the host's full scale, written as 32768
+    // (the network method only), for output that goes to the host as it is.
+    bool capped;
     int32_t width;
     int32_t height;
     RankSettings settings;

@@ -113,6 +113,7 @@ struct NetworkRows {
     // Padded samples per row that the column stage covers.
     int32_t columnEnd;
     bool streamed;
+    bool capped;
     // Radius 1 on rows of samples side by side: windows inside the row read
     // the host's rows as they are, the padded rows only from leftEnd on
     // (exclusive) and from rightBegin. For the windows of a row pair, the
@@ -134,6 +135,7 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     NetworkRows<Lanes> rows{};
     rows.output = static_cast<Sample*>(job.output);
     rows.streamed = job.streamed;
+    rows.capped = job.capped;
     rows.step = job.interleaved;
     rows.pad = Radius * rows.step;
     rows.width = job.width * rows.step;
@@ -304,6 +306,10 @@ template <class Lanes, int Radius>
 template <class Lanes>
 inline void storeOutputs(const NetworkRows<Lanes>& rows, typename Lanes::Sample* out, int32_t x,
                          typename Lanes::Vector v) {
+    using Sample = typename Lanes::Sample;
+    if constexpr (sizeof(Sample) == 2) {
+        if (rows.capped) v = Lanes::toSamples(Lanes::lower(Lanes::fromSamples(v), Lanes::splat(Lanes::domainOf(32768))));
+    }
     const int32_t width = rows.width;
     if (x + Lanes::width <= width) {
         if (rows.streamed && x % Lanes::width == 0) {
@@ -313,9 +319,9 @@ inline void storeOutputs(const NetworkRows<Lanes>& rows, typename Lanes::Sample*
         }
         return;
     }
-    typename Lanes::Sample lanes[Lanes::width];
+    Sample lanes[Lanes::width];
     Lanes::store(lanes, v);
-    std::memcpy(out + x, lanes, size_t(width - x) * sizeof(typename Lanes::Sample));
+    std::memcpy(out + x, lanes, size_t(width - x) * sizeof(Sample));
 }
 
 // The middle of a 3 × 3 window from its sorted columns (wire j × 3 + i:

@@ -19,8 +19,13 @@ struct Avx2LanesCommon {
     static Sample domainOf(uint32_t sample) { return Sample(sample); }
     static Vector load(const Sample* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(Sample* p, Vector v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-    // p aligned for the vector.
-    static void stream(Sample* p, Vector v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v); }
+    // p aligned for 16 bytes, as the host's rows often are where 32 is rarer;
+    // the halves fill the same write-combining line.
+    static void stream(Sample* p, Vector v) {
+        auto* half = reinterpret_cast<__m128i*>(p);
+        _mm_stream_si128(half, _mm256_castsi256_si128(v));
+        _mm_stream_si128(half + 1, _mm256_extracti128_si256(v, 1));
+    }
     static void fence() { _mm_sfence(); }
     // Samples are their own lane values.
     static constexpr bool samplesAsLanes = true;

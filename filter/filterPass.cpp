@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "entry/workMemory.h"
 #include "filter/fastRank.h"
 #include "filter/interruptPoll.h"
 #include "filter/passThreads.h"
+#include "filter/previewState.h"
 #include "filter/sampleFloats.h"
 #include "filter/sampleRows.h"
 
@@ -265,10 +267,18 @@ constexpr int32_t streamingBufferThreads = 8;
 // for more easily.
 constexpr size_t largestInterleavedBlock = sizeof(void*) < 8 ? size_t(64) << 20 : SIZE_MAX;
 
+// A pass expected to take no longer than this on its threads may make all
+// its checks before it filters, and then write its rows straight into the
+// host's output: a stop asked for after the checks then waits for it, no
+// longer than a person notices, where a buffer and the join from it would
+// cost a third of the pass.
+constexpr int64_t briefPassPicoseconds = int64_t(30) * 1000 * 1000 * 1000;
+
 // The fast pass as stripes: first the rows of each job (a plane, or every
 // plane interleaved), read from the host's input into the job's buffer; once
 // the last check after them says go on, the rows of the area, joined from the
-// buffers into the host's output.
+// buffers into the host's output. Or, written straight, every check first
+// and then the rows of the one job, filtered into the host's output.
 struct FastPass {
     const FilterRecord* record;
     int32_t planeCount;
@@ -281,6 +291,7 @@ struct FastPass {
     int32_t stripesPerPlane;
     int32_t filterStripes;
     bool storeInStripes;
+    bool straight;
     RankPlaneJob planeJobs[maxFilteredPlanes];
     // The jobs' buffers as allocated, and their rows, rowBytes apart, from an
     // address aligned for the widest vectors.
@@ -353,11 +364,12 @@ void runPassStripe(void* context, int32_t thread, int32_t stripe) {
 bool carryOnChecks(void* context, int32_t stripesDone) {
     FastPass& pass = *static_cast<FastPass*>(context);
     const FilterRecord* record = pass.record;
-    // Rows of planes done, each interleaved job's rows counting for all its planes.
+    // Rows of planes done, each interleaved job's rows counting for all its
+    // planes; written straight, the checks come before any of them.
+    const bool allDone = pass.straight || stripesDone == pass.filterStripes;
     const int64_t jobsDone = stripesDone / pass.stripesPerPlane;
     const int64_t rowsDone =
-        stripesDone == pass.filterStripes
-            ? int64_t(pass.planeCount) * pass.height
+        allDone ? int64_t(pass.planeCount) * pass.height
             : (jobsDone * pass.height + std::min(int64_t(stripesDone % pass.stripesPerPlane) * pass.stripeRows,
                                                  int64_t(pass.height))) *
                   pass.interleaved;
@@ -366,7 +378,7 @@ bool carryOnChecks(void* context, int32_t stripesDone) {
         const int32_t k = pass.nextCheck;
         int32_t done = total;
         if (k == pass.checkCount - 1) {
-            if (stripesDone < pass.filterStripes) return true;
+            if (!allDone) return true;
         } else {
             const int32_t p = k / pass.checksPerPlane;
             const int32_t j = k % pass.checksPerPlane;
@@ -377,6 +389,45 @@ bool carryOnChecks(void* context, int32_t stripesDone) {
         reportProgress(record, done, total);
     }
     return true;
+}
+
+// Rows that start aligned as the kernels' streamed stores need.
+bool alignedRows(const uint8_t* first, int64_t rowBytes) {
+    constexpr int64_t streamedBytes = 16;
+    return reinterpret_cast<uintptr_t>(first) % streamedBytes == 0 && rowBytes % streamedBytes == 0;
+}
+
+// The bytes from the lowest to past the highest of height rows of rowBytes,
+// the first at first, each of rowLength bytes.
+std::pair<uintptr_t, uintptr_t> rowsSpan(const uint8_t* first, int64_t rowBytes, int32_t height, int64_t rowLength) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(first);
+    const uintptr_t b = a + uintptr_t(int64_t(height - 1) * rowBytes);
+    return {std::min(a, b), std::max(a, b) + uintptr_t(rowLength)};
+}
+
+// Whether the pass, its jobs started, writes straight into the host's
+// output: one job of the network method whose rows are the output's pixels
+// as they lie (every sample of each pixel filtered, no gaps, rows apart and
+// clear of the input the kernels read), a pass of the final run (the
+// preview's renders stop at once, at their checks), and brief on its threads.
+bool writesStraight(const FastPass& pass, const uint8_t* input, int64_t threadPicoseconds) {
+    const FilterRecord* record = pass.record;
+    const RankPlaneJob& job = pass.planeJobs[0];
+    const int64_t pixelBytes = int64_t(pass.planeCount) * pass.bytesPerSample;
+    if (pass.jobCount != 1 || pass.interleaved != pass.planeCount || pass.planeCount != record->planes ||
+        job.method != rankNetworks || pass.outPixelBytes != pixelBytes || previewState != previewIdle ||
+        threadPicoseconds > briefPassPicoseconds) {
+        return false;
+    }
+    const int64_t rowLength = pixelBytes * pass.width;
+    if (pass.outRowBytes < rowLength || pass.outRowBytes % pass.bytesPerSample != 0 ||
+        pass.outRowBytes / pass.bytesPerSample > std::numeric_limits<int32_t>::max() ||
+        reinterpret_cast<uintptr_t>(pass.output) % uintptr_t(pass.bytesPerSample) != 0) {
+        return false;
+    }
+    const auto out = rowsSpan(pass.output, pass.outRowBytes, pass.height, rowLength);
+    const auto in = rowsSpan(input, job.rowBytes, pass.height, int64_t(job.pixelBytes) * pass.width);
+    return out.second <= in.first || in.second <= out.first;
 }
 
 }  // namespace
@@ -440,11 +491,30 @@ void runFilterPass(Globals* globals) {
     pass.storeInStripes = std::abs(pass.outRowBytes) >= int64_t(width) * pass.outPixelBytes;
     const int32_t storeStripes = pass.planeCount == 0 ? 0 : pass.storeInStripes ? pass.stripesPerPlane : 1;
 
+    const auto* input = static_cast<const uint8_t*>(record->inData) +
+                        areaRowOffset(area, record->inRowBytes, record->inColumnBytes, 0);
+    const RankInstructionSet instructions = bestRankInstructionSet();
+    for (int32_t p = 0; p < pass.jobCount; ++p) {
+        RankPlaneJob& job = pass.planeJobs[p];
+        job.bytesPerSample = bytesPerSample;
+        job.pixels = input;
+        job.rowBytes = record->inRowBytes;
+        job.pixelBytes = record->inColumnBytes;
+        job.plane = p;
+        job.interleaved = pass.interleaved;
+        job.width = width;
+        job.height = height;
+        job.settings = settings;
+        job.instructions = instructions;
+        startRankPlane(&job);
+    }
+    pass.straight = writesStraight(pass, input, passCost(samples, settings.radius, bytesPerSample) / threads);
+
     size_t workBytes = 0;
     pass.rowBytes = (int64_t(width) * pass.interleaved * bytesPerSample + vectorBytes - 1) / vectorBytes * vectorBytes;
     bool obtained = checkedProduct(&planeBytes, pass.rowBytes, height) && planeBytes <= SIZE_MAX - vectorBytes &&
                     rankWorkBytes(&workBytes, settings, width, bytesPerSample, pass.interleaved);
-    for (int32_t p = 0; p < pass.jobCount && obtained; ++p) {
+    for (int32_t p = 0; p < pass.jobCount && obtained && !pass.straight; ++p) {
         pass.blocks[p] = allocateWork(planeBytes + vectorBytes);
         obtained = pass.blocks[p] != nullptr;
         if (obtained) {
@@ -460,33 +530,29 @@ void runFilterPass(Globals* globals) {
     if (!obtained) {
         setResult(globals, memFullErr);
     } else {
-        const auto* input = static_cast<const uint8_t*>(record->inData) +
-                            areaRowOffset(area, record->inRowBytes, record->inColumnBytes, 0);
-        const RankInstructionSet instructions = bestRankInstructionSet();
-        if (int64_t(width) * height * pass.outPixelBytes > streamingOutputBytes) {
+        const int64_t outputBytes = int64_t(width) * height * pass.outPixelBytes;
+        if (outputBytes > streamingOutputBytes) {
             pass.stores = instructions == rankAvx2 ? rowStoresStreamedAvx2 : rowStoresStreamed;
         }
         for (int32_t p = 0; p < pass.jobCount; ++p) {
             RankPlaneJob& job = pass.planeJobs[p];
-            job.bytesPerSample = bytesPerSample;
-            job.pixels = input;
-            job.rowBytes = record->inRowBytes;
-            job.pixelBytes = record->inColumnBytes;
-            job.plane = p;
-            job.interleaved = pass.interleaved;
-            job.output = pass.planes[p];
-            job.outputStride = int32_t(pass.rowBytes / bytesPerSample);
-            job.streamed = int64_t(planeBytes) > streamingBufferBytes || threads >= streamingBufferThreads;
-            job.width = width;
-            job.height = height;
-            job.settings = settings;
-            job.instructions = instructions;
-            startRankPlane(&job);
+            if (pass.straight) {
+                job.output = pass.output;
+                job.outputStride = int32_t(pass.outRowBytes / bytesPerSample);
+                job.streamed = outputBytes > streamingOutputBytes && threads >= streamingBufferThreads &&
+                               alignedRows(pass.output, pass.outRowBytes);
+                job.capped = bytesPerSample == 2;
+            } else {
+                job.output = pass.planes[p];
+                job.outputStride = int32_t(pass.rowBytes / bytesPerSample);
+                job.streamed = int64_t(planeBytes) > streamingBufferBytes || threads >= streamingBufferThreads;
+            }
         }
         for (ThreadStripe& last : pass.last) last.plane = -1;
         setResult(globals, noErr);
-        const StripeWork work{&pass, pass.filterStripes + storeStripes, pass.filterStripes, runPassStripe,
-                              carryOnChecks};
+        const StripeWork work = pass.straight ? StripeWork{&pass, pass.filterStripes, 0, runPassStripe, carryOnChecks}
+                                              : StripeWork{&pass, pass.filterStripes + storeStripes,
+                                                           pass.filterStripes, runPassStripe, carryOnChecks};
         if (!runStripes(work, threads)) setResult(globals, userCanceledErr);
     }
     for (void* block : pass.work) {

@@ -141,13 +141,16 @@ PassThreading machineThreading(int32_t processors) {
     return threading;
 }
 
+int64_t passCost(int64_t samples, int32_t radius, int32_t bytesPerSample) {
+    return std::max<int64_t>(samples, 0) * sampleCosts[bytesPerSample == 2 ? 1 : 0][std::clamp(radius, 0, 3)];
+}
+
 int32_t passThreadCount(const PassThreading& threading, int64_t samples, int32_t radius, int32_t bytesPerSample) {
-    const int64_t sampleCost = sampleCosts[bytesPerSample == 2 ? 1 : 0][std::clamp(radius, 0, 3)];
     const int32_t most = std::clamp(threading.threads, 1, maxPassThreads);
     // Compared as a quotient: samples times cost can exceed 64 bits.
     const int64_t affordable = std::max<int64_t>(samples, 0) / std::max<int64_t>(threading.threadCost, 1);
     if (affordable >= most) return most;
-    const int64_t work = std::max<int64_t>(samples, 0) * sampleCost;
+    const int64_t work = passCost(samples, radius, bytesPerSample);
     return int32_t(std::clamp<int64_t>(work / std::max<int64_t>(threading.threadCost, 1), 1, most));
 }
 

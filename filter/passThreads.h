@@ -36,6 +36,10 @@ PassThreading machineThreading(int32_t processors);
 // cost on one thread in picoseconds; at least 1, at most threading.threads.
 int32_t passThreadCount(const PassThreading& threading, int64_t samples, int32_t radius, int32_t bytesPerSample);
 
+// That estimate of the pass's work on one thread, in picoseconds (samples
+// of at most 2^40 cannot overflow it).
+int64_t passCost(int64_t samples, int32_t radius, int32_t bytesPerSample);
+
 struct StripeWork {
     void* context;
     // Stripes 0 .. stripeCount - 1, claimed in order; those from gatedStripe

@@ -1,6 +1,8 @@
 // The whole pass, fast against reference: the same output bytes, results and
 // callbacks, for every layout, on parts of the image, and when stopped, on
-// 1, 2, 3 threads and the machine's.
+// 1, 2, 3 threads and the machine's, as the final run (which writes a brief
+// pass straight into the host's output) and as a preview render (which
+// writes it once complete).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -44,6 +46,8 @@ struct PassCase {
     // samples one is the top value instead (0: none).
     uint32_t largest = 0;
     int32_t brightEvery = 0;
+    // The host's output is its input.
+    bool inPlace = false;
 };
 
 void fillRandom(FakeFilterHost& host, const PassCase& c, uint32_t seed) {
@@ -62,7 +66,7 @@ void fillRandom(FakeFilterHost& host, const PassCase& c, uint32_t seed) {
     }
 }
 
-PassOutcome runPass(const PassCase& c, void (*pass)(Globals*)) {
+PassOutcome runPass(const PassCase& c, bool asPreview, void (*pass)(Globals*)) {
     FakeFilterHost host;
     setUpImage(host, c.mode, c.planes, c.width, c.height, c.pixelBytes);
     fillRandom(host, c, uint32_t(c.width * 7 + c.planes));
@@ -72,7 +76,9 @@ PassOutcome runPass(const PassCase& c, void (*pass)(Globals*)) {
         host.record.inColumnBytes = c.planes * host.bytesPerSample;
         host.record.outColumnBytes = c.planes * host.bytesPerSample;
     }
+    if (c.inPlace) host.record.outData = host.record.inData;
     resetScriptedInterruptPoll();
+    if (asPreview) previewState = previewBusy;
     if (c.stopAt > 0 && c.stopByPoll) {
         previewState = previewBusy;
         stopInterruptPollAtCall(c.stopAt);
@@ -82,7 +88,7 @@ PassOutcome runPass(const PassCase& c, void (*pass)(Globals*)) {
     pass(&host.globals);
     previewState = previewIdle;
     return PassOutcome{host.result,
-                       host.out,
+                       c.inPlace ? host.in : host.out,
                        hostLog.progress,
                        hostLog.abortCalls,
                        interruptPollCalls(),
@@ -127,10 +133,20 @@ TEST(FastPass, MatchesTheReferencePassInEveryObservableWay) {
          false, 0},
         {"3 × 3 gray 16 with copies, wide", plugInModeGray16, 1, 290, 33, {0, 0, 33, 290}, {1, 30, 255}, 0, false,
          false, 0, 32768, 1499},
+        {"3 × 3 RGB 8 in place", plugInModeRGBColor, 3, 150, 41, {0, 0, 41, 150}, {1, 0, 255}, 0, false, false, 0,
+         0, 0, true},
+        {"gray 16 in place, sub-area", plugInModeGray16, 1, 60, 50, {4, 3, 47, 58}, {2, 20, 200}, 0, false, false,
+         0, 0, 0, true},
     };
-    for (const PassCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PassOutcome reference = runPass(c, runReferenceFilterPass);
+    for (const auto& [c, asPreview] : [&] {
+             std::vector<std::pair<PassCase, bool>> runs;
+             for (const PassCase& c : cases) {
+                 for (bool asPreview : {false, true}) runs.emplace_back(c, asPreview);
+             }
+             return runs;
+         }()) {
+        SCOPED_TRACE(std::string(c.name) + (asPreview ? ", as a preview render" : ", as the final run"));
+        const PassOutcome reference = runPass(c, asPreview, runReferenceFilterPass);
         EXPECT_EQ(reference.result, c.stopAt > 0 ? userCanceledErr : noErr);
         // The counts compared, each in stripes down to one row, then the
         // module's own share-out.
@@ -139,7 +155,7 @@ TEST(FastPass, MatchesTheReferencePassInEveryObservableWay) {
             SCOPED_TRACE(machine ? std::string("the machine's share-out")
                                  : std::to_string(comparedThreads(t)) + " threads");
             setPassThreads(machine ? 0 : comparedThreads(t));
-            const PassOutcome fast = runPass(c, runFilterPass);
+            const PassOutcome fast = runPass(c, asPreview, runFilterPass);
             setPassThreads(0);
             EXPECT_EQ(fast.result, reference.result);
             EXPECT_TRUE(fast.out == reference.out);
