@@ -550,9 +550,11 @@ void runFilterPass(Globals* globals) {
         }
         for (ThreadStripe& last : pass.last) last.plane = -1;
         setResult(globals, noErr);
-        const StripeWork work = pass.straight ? StripeWork{&pass, pass.filterStripes, 0, runPassStripe, carryOnChecks}
-                                              : StripeWork{&pass, pass.filterStripes + storeStripes,
-                                                           pass.filterStripes, runPassStripe, carryOnChecks};
+        const int64_t weighed = threading.weighStarts ? passCost(samples, settings.radius, bytesPerSample) : 0;
+        const StripeWork work = pass.straight
+                                    ? StripeWork{&pass, pass.filterStripes, 0, runPassStripe, carryOnChecks, weighed}
+                                    : StripeWork{&pass, pass.filterStripes + storeStripes, pass.filterStripes,
+                                                 runPassStripe, carryOnChecks, weighed};
         if (!runStripes(work, threads)) setResult(globals, userCanceledErr);
     }
     for (void* block : pass.work) {

@@ -49,16 +49,25 @@ void runWorker(void* argument);
 
 // The calling thread starts the others, one after another, each only while
 // more stripes are left than threads to take them: starting a thread can
-// cost more than the stripes it would run.
+// cost more than the stripes it would run. And, with the work known, only
+// while it pays: with starts of cost c one after another, n threads end W
+// of work after about W / n + c (n - 1) / 2, which one more thread shortens
+// only while W > c n (n + 1) / 2. A start costs some 50 microseconds on a
+// Linux machine, but ten times that under Wine, so c is measured.
 void startThreads(StripeRun& run) {
+    int64_t startsPicoseconds = 0;
+    const int64_t work = run.work->workPicoseconds;
     for (int32_t t = 1; t <= run.wanted; ++t) {
         lockSync(&run.sync);
         const bool worthIt = !run.stopping && run.work->stripeCount - run.nextStripe > run.started;
         unlockSync(&run.sync);
         if (!worthIt) return;
+        if (t > 1 && work > 0 && startsPicoseconds / (t - 1) * (int64_t(t) * (t + 1) / 2) >= work) return;
         Worker& worker = run.workers[t];
         worker = Worker{&run, t, ThreadStart{runWorker, &worker}};
+        const int64_t before = monotonicNanoseconds();
         if (!startThread(&run.threads[t], &worker.start)) return;
+        startsPicoseconds += std::max<int64_t>(monotonicNanoseconds() - before, 0) * 1000;
         run.started = t;
     }
 }
@@ -138,6 +147,7 @@ PassThreading machineThreading(int32_t processors) {
     threading.threadCost = 230'000'000;
     threading.stripeSamples = 32768;
     threading.stripeRows = 8;
+    threading.weighStarts = true;
     return threading;
 }
 

@@ -14,11 +14,15 @@ constexpr int32_t maxPassThreads = 64;
 // How the pass shares out its work: at most threads threads, none for less
 // than threadCost of work (passThreadCount), no stripe of fewer than
 // stripeSamples samples or stripeRows rows unless the area is smaller.
+// With weighStarts, each thread after the first starts only while the work
+// pays for the starts as they are measured (the machine's share-out);
+// without, as many as asked for (the seams of tests and benchmarks).
 struct PassThreading {
     int32_t threads;
     int64_t threadCost;
     int64_t stripeSamples;
     int32_t stripeRows;
+    bool weighStarts;
 };
 
 // The module links the machine's share-out; test programs and benchmarks
@@ -53,9 +57,12 @@ struct StripeWork {
     // Called with 0 before the first stripe, again with the same count at
     // times, and last with gatedStripe unless it said stop before.
     bool (*carryOn)(void* context, int32_t stripesDone);
+    // The stripes' work on one thread, estimated in picoseconds, against
+    // which each further thread's start is weighed; 0 weighs none.
+    int64_t workPicoseconds;
 };
 
 // Runs the stripes on at most threadCount threads (fewer when threads cannot
-// be started; the calling thread alone at worst). True when every stripe
-// ran, false when carryOn said stop.
+// be started or their starts cost more than they save; the calling thread
+// alone at worst). True when every stripe ran, false when carryOn said stop.
 bool runStripes(const StripeWork& work, int32_t threadCount);

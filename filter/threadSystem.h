@@ -33,3 +33,6 @@ void wakeAllSync(ThreadSync* sync);
 bool startThread(SystemThread* thread, const ThreadStart* start);
 // Waits for the thread's end and frees what the system kept for it.
 void joinThread(SystemThread thread);
+
+// A clock that never goes back, in nanoseconds from some fixed time.
+int64_t monotonicNanoseconds();

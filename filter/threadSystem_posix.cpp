@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <time.h>
 
 #include <new>
 
@@ -43,3 +44,9 @@ bool startThread(SystemThread* thread, const ThreadStart* start) {
 }
 
 void joinThread(SystemThread thread) { pthread_join(pthread_t(thread.handle), nullptr); }
+
+int64_t monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}

@@ -44,3 +44,13 @@ void joinThread(SystemThread thread) {
     WaitForSingleObject(handle, INFINITE);
     CloseHandle(handle);
 }
+
+int64_t monotonicNanoseconds() {
+    LARGE_INTEGER counter{};
+    LARGE_INTEGER frequency{};
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    // In two parts, so that the product cannot overflow after a long uptime.
+    const int64_t perSecond = frequency.QuadPart;
+    return counter.QuadPart / perSecond * 1'000'000'000 + counter.QuadPart % perSecond * 1'000'000'000 / perSecond;
+}

@@ -75,7 +75,7 @@ TEST(PassThreads, EveryStripeRunsOnceAndTheGatedOnesAfterTheGo) {
             SCOPED_TRACE(std::to_string(threads) + " threads, gate at " + std::to_string(gated));
             Recorder r;
             prepare(r, 80, gated, 0);
-            EXPECT_TRUE(runStripes(StripeWork{&r, 80, gated, runStripe, carryOn}, threads));
+            EXPECT_TRUE(runStripes(StripeWork{&r, 80, gated, runStripe, carryOn, 0}, threads));
             for (const std::atomic<int32_t>& runs : r.runs) EXPECT_EQ(runs, 1);
             EXPECT_EQ(r.gatedBeforeGo, 0);
             EXPECT_TRUE(r.countsGrow);
@@ -95,7 +95,7 @@ TEST(PassThreads, AStopEndsEveryThreadWithinOneStripe) {
             SCOPED_TRACE(std::to_string(threads) + " threads, stop at call " + std::to_string(stopAt));
             Recorder r;
             prepare(r, 60, 50, stopAt);
-            EXPECT_FALSE(runStripes(StripeWork{&r, 60, 50, runStripe, carryOn}, threads));
+            EXPECT_FALSE(runStripes(StripeWork{&r, 60, 50, runStripe, carryOn, 0}, threads));
             EXPECT_EQ(r.calls, stopAt);
             // A stripe another thread took as the stop came may still start.
             EXPECT_LE(r.startedAfterStop, threads - 1);
@@ -105,6 +105,20 @@ TEST(PassThreads, AStopEndsEveryThreadWithinOneStripe) {
                 EXPECT_EQ(r.started, 0);
             }
         }
+    }
+}
+
+TEST(PassThreads, NoThreadStartsThatCostsMoreThanItSaves) {
+    // Work of a picosecond pays for no start after the first, whose cost is
+    // not known before it is made; still every stripe runs once.
+    for (int32_t gated : {0, 30}) {
+        SCOPED_TRACE("gate at " + std::to_string(gated));
+        Recorder r;
+        prepare(r, 30, gated, 0);
+        EXPECT_TRUE(runStripes(StripeWork{&r, 30, gated, runStripe, carryOn, 1}, 8));
+        for (const std::atomic<int32_t>& runs : r.runs) EXPECT_EQ(runs, 1);
+        EXPECT_LE(r.threadsSeen, 2);
+        EXPECT_FALSE(r.threadUsed[2]);
     }
 }
 
@@ -138,7 +152,7 @@ TEST(PassThreads, ThreadsFollowTheWork) {
     EXPECT_EQ(passThreadCount(machine, 4000 * 3000, 3, 1), machine.threads);
     EXPECT_EQ(passThreadCount(machineThreading(200), int64_t(1) << 40, 3, 2), maxPassThreads);
     // The least cost of 1 lets every stripe have a thread of its own.
-    for (int32_t asked : {1, 2, 3, 15}) EXPECT_EQ(passThreadCount(PassThreading{asked, 1, 1, 1}, 16, 0, 1), asked);
+    for (int32_t asked : {1, 2, 3, 15}) EXPECT_EQ(passThreadCount(PassThreading{asked, 1, 1, 1, false}, 16, 0, 1), asked);
 }
 
 }  // namespace

@@ -18,5 +18,5 @@ int32_t comparedThreads(int32_t index) { return index < 3 ? index + 1 : machine(
 
 PassThreading passThreading() {
     if (chosenThreads <= 0) return machine();
-    return PassThreading{chosenThreads, 1, 1, 1};
+    return PassThreading{chosenThreads, 1, 1, 1, false};
 }
