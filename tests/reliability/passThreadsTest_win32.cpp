@@ -1,13 +1,15 @@
 // The module's pass on threads of its own, through our host: the host's
 // callbacks come on the host's thread alone, the pass does start threads,
 // none of them is left when the continue call returns, and the image is
-// filtered as the reference filters it.
+// filtered as the reference filters it. A brief pass makes every callback
+// before its threads start, so they are counted as the system starts and
+// ends them, through this program's thread callback.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include <algorithm>
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -31,9 +33,16 @@ int32_t processThreads() {
     return count;
 }
 
+std::atomic<int32_t> threadsStarted{0};
+std::atomic<int32_t> threadsEnded{0};
+
+void NTAPI onThreadEvent(PVOID, DWORD reason, PVOID) {
+    if (reason == DLL_THREAD_ATTACH) ++threadsStarted;
+    if (reason == DLL_THREAD_DETACH) ++threadsEnded;
+}
+
 struct CallbackLog {
     std::set<DWORD> callingThreads;
-    int32_t mostThreads = 0;
     ProgressProc progress = nullptr;
     TestAbortProc abort = nullptr;
 };
@@ -41,7 +50,6 @@ CallbackLog callbackLog;
 
 void watchedProgress(int32_t done, int32_t total) {
     callbackLog.callingThreads.insert(GetCurrentThreadId());
-    callbackLog.mostThreads = std::max(callbackLog.mostThreads, processThreads());
     callbackLog.progress(done, total);
 }
 
@@ -82,13 +90,21 @@ TEST(PassThreads, OnlyTheHostsThreadCallsTheHostAndNoThreadOutlivesTheCall) {
     callbackLog = CallbackLog{};
     const int32_t before = processThreads();
     ASSERT_GT(before, 0);
+    threadsStarted = 0;
+    threadsEnded = 0;
     ASSERT_EQ(runFilter(session, false), noErr);
     EXPECT_EQ(processThreads(), before) << "a thread of the pass is still there";
+    EXPECT_EQ(threadsEnded.load(), threadsStarted.load());
     EXPECT_EQ(session.image.bytes, expected.bytes);
     EXPECT_EQ(callbackLog.callingThreads, std::set<DWORD>{GetCurrentThreadId()});
     if (std::thread::hardware_concurrency() > 1) {
-        EXPECT_GT(callbackLog.mostThreads, before) << "the pass ran on the host's thread alone";
+        EXPECT_GT(threadsStarted.load(), 0) << "the pass ran on the host's thread alone";
     }
 }
 
 }  // namespace
+
+// Called by the system for every thread that starts or ends in the process.
+extern "C" {
+[[gnu::section(".CRT$XLB"), gnu::used]] const PIMAGE_TLS_CALLBACK passThreadsTestThreadCallback = onThreadEvent;
+}
