@@ -462,54 +462,63 @@ void runFilterPass(Globals* globals) {
     pass.checksPerPlane = 1 + (height + rowsPerCheck - 1) / rowsPerCheck;
     pass.checkCount = pass.planeCount * pass.checksPerPlane + 1;
 
-    // Pixels of nothing but the filtered planes, side by side, are filtered
-    // as they lie, all planes at once.
-    size_t planeBytes = 0;
-    size_t interleavedBytes = 0;
-    const bool interleave = pass.planeCount > 1 && pass.planeCount == record->planes &&
-                            record->inColumnBytes == pass.planeCount * bytesPerSample && rankInterleaves(settings) &&
-                            checkedProduct(&interleavedBytes, width, height, bytesPerSample, pass.planeCount) &&
-                            interleavedBytes <= largestInterleavedBlock;
-    pass.jobCount = interleave ? 1 : pass.planeCount;
-    pass.interleaved = interleave ? pass.planeCount : 1;
-
-    // Enough stripes for the threads to share them out evenly, none longer
-    // than the rows between two checks.
     const PassThreading threading = passThreading();
-    const int64_t samples = int64_t(width) * height * pass.planeCount;
-    int32_t threads = passThreadCount(threading, samples, settings.radius, bytesPerSample);
-    const int64_t rowSamples = int64_t(width) * pass.interleaved;
-    const int64_t fewestRows =
-        std::max<int64_t>((threading.stripeSamples + rowSamples - 1) / rowSamples, threading.stripeRows);
-    pass.stripeRows = int32_t(std::clamp<int64_t>(
-        std::min<int64_t>(std::max<int64_t>((height + 4 * threads - 1) / (4 * threads), fewestRows), rowsPerCheck),
-        1, height));
-    pass.stripesPerPlane = (height + pass.stripeRows - 1) / pass.stripeRows;
-    pass.filterStripes = pass.jobCount * pass.stripesPerPlane;
-    threads = std::min(threads, std::max(pass.filterStripes, 1));
+    const RankInstructionSet instructions = bestRankInstructionSet();
+    // The costs are those of the AVX2 kernels, whose vectors hold twice the
+    // samples of the others'.
+    const int64_t costedSamples = int64_t(width) * height * pass.planeCount * (instructions == rankAvx2 ? 1 : 2);
+    const auto* input = static_cast<const uint8_t*>(record->inData) +
+                        areaRowOffset(area, record->inRowBytes, record->inColumnBytes, 0);
+    int32_t threads = 1;
+    // The jobs, every plane at once as they lie or one job per plane, and
+    // enough stripes for the threads to share them out evenly, none longer
+    // than the rows between two checks.
+    const auto layOut = [&](bool interleave) {
+        pass.jobCount = interleave ? 1 : pass.planeCount;
+        pass.interleaved = interleave ? pass.planeCount : 1;
+        threads = passThreadCount(threading, costedSamples, settings.radius, bytesPerSample);
+        const int64_t rowSamples = int64_t(width) * pass.interleaved;
+        const int64_t fewestRows =
+            std::max<int64_t>((threading.stripeSamples + rowSamples - 1) / rowSamples, threading.stripeRows);
+        pass.stripeRows = int32_t(std::clamp<int64_t>(
+            std::min<int64_t>(std::max<int64_t>((height + 4 * threads - 1) / (4 * threads), fewestRows),
+                              rowsPerCheck),
+            1, height));
+        pass.stripesPerPlane = (height + pass.stripeRows - 1) / pass.stripeRows;
+        pass.filterStripes = pass.jobCount * pass.stripesPerPlane;
+        threads = std::min(threads, std::max(pass.filterStripes, 1));
+        for (int32_t p = 0; p < pass.jobCount; ++p) {
+            RankPlaneJob& job = pass.planeJobs[p];
+            job = RankPlaneJob{};
+            job.bytesPerSample = bytesPerSample;
+            job.pixels = input;
+            job.rowBytes = record->inRowBytes;
+            job.pixelBytes = record->inColumnBytes;
+            job.plane = p;
+            job.interleaved = pass.interleaved;
+            job.width = width;
+            job.height = height;
+            job.settings = settings;
+            job.instructions = instructions;
+            startRankPlane(&job);
+        }
+    };
+    // Pixels of nothing but the filtered planes, side by side, are filtered
+    // as they lie, all planes at once; through a buffer, only when that is
+    // one block that a 32-bit address space finds room for.
+    size_t interleavedBytes = 0;
+    const bool interleavable = pass.planeCount > 1 && pass.planeCount == record->planes &&
+                               record->inColumnBytes == pass.planeCount * bytesPerSample &&
+                               rankInterleaves(settings) &&
+                               checkedProduct(&interleavedBytes, width, height, bytesPerSample, pass.planeCount);
+    layOut(interleavable);
+    pass.straight = writesStraight(pass, input, passCost(costedSamples, settings.radius, bytesPerSample) / threads);
+    if (interleavable && !pass.straight && interleavedBytes > largestInterleavedBlock) layOut(false);
     // Rows that overlap in the host's output are written in order, by one thread.
     pass.storeInStripes = std::abs(pass.outRowBytes) >= int64_t(width) * pass.outPixelBytes;
     const int32_t storeStripes = pass.planeCount == 0 ? 0 : pass.storeInStripes ? pass.stripesPerPlane : 1;
 
-    const auto* input = static_cast<const uint8_t*>(record->inData) +
-                        areaRowOffset(area, record->inRowBytes, record->inColumnBytes, 0);
-    const RankInstructionSet instructions = bestRankInstructionSet();
-    for (int32_t p = 0; p < pass.jobCount; ++p) {
-        RankPlaneJob& job = pass.planeJobs[p];
-        job.bytesPerSample = bytesPerSample;
-        job.pixels = input;
-        job.rowBytes = record->inRowBytes;
-        job.pixelBytes = record->inColumnBytes;
-        job.plane = p;
-        job.interleaved = pass.interleaved;
-        job.width = width;
-        job.height = height;
-        job.settings = settings;
-        job.instructions = instructions;
-        startRankPlane(&job);
-    }
-    pass.straight = writesStraight(pass, input, passCost(samples, settings.radius, bytesPerSample) / threads);
-
+    size_t planeBytes = 0;
     size_t workBytes = 0;
     pass.rowBytes = (int64_t(width) * pass.interleaved * bytesPerSample + vectorBytes - 1) / vectorBytes * vectorBytes;
     bool obtained = checkedProduct(&planeBytes, pass.rowBytes, height) && planeBytes <= SIZE_MAX - vectorBytes &&
@@ -550,7 +559,7 @@ void runFilterPass(Globals* globals) {
         }
         for (ThreadStripe& last : pass.last) last.plane = -1;
         setResult(globals, noErr);
-        const int64_t weighed = threading.weighStarts ? passCost(samples, settings.radius, bytesPerSample) : 0;
+        const int64_t weighed = threading.weighStarts ? passCost(costedSamples, settings.radius, bytesPerSample) : 0;
         const StripeWork work = pass.straight
                                     ? StripeWork{&pass, pass.filterStripes, 0, runPassStripe, carryOnChecks, weighed}
                                     : StripeWork{&pass, pass.filterStripes + storeStripes, pass.filterStripes,
