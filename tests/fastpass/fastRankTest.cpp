@@ -291,8 +291,9 @@ TEST(FastRank, EverySampleEqualsTheReferenceKernel) {
 }
 
 // Interior rows far from the plane's edges, at every radius with and without
-// copies, on planes wider than several vectors, read from samples side by
-// side and from pixels of several: the fixed-rank kernels at every lane.
+// copies (four of them at 3 × 3 ranked apart), on planes wider than several
+// vectors, read from samples side by side and from pixels of several: the
+// fixed-rank kernels at every lane.
 TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
     const Area area{300, 16};
     for (int32_t bytesPerSample : {1, 2}) {
@@ -302,7 +303,7 @@ TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
                 continue;
             }
             for (int16_t amount : {1, 2, 3}) {
-                for (int16_t weight : {0, 30}) {
+                for (int16_t weight : {0, 30, 50}) {
                     for (int16_t threshold : {255, 128}) {
                         const KernelSettings kernel =
                             areaKernelSettings(FilterParameters{amount, weight, threshold}, area.width, area.height);
