@@ -109,28 +109,35 @@ void openCvBenchmark(benchmark::State& state, const Layout& layout, int32_t ksiz
     setSampleCounters(state, fullWidth, fullHeight, layout.planes);
 }
 
-// One plane through the rank kernels of one instruction set.
-void planeBenchmark(benchmark::State& state, int32_t bytesPerSample, RankInstructionSet instructions,
+// One plane, or three interleaved as RGB, through the rank kernels of one
+// instruction set, straight into an output of the same layout.
+void planeBenchmark(benchmark::State& state, int32_t bytesPerSample, int32_t planes, RankInstructionSet instructions,
                     FilterParameters parameters) {
     if (!rankInstructionSetAvailable(instructions)) {
         state.SkipWithError("instruction set not available");
         return;
     }
     const BenchImage& image =
-        benchImage(bytesPerSample == 2 ? plugInModeGray16 : plugInModeGrayScale, 1, fullWidth, fullHeight);
+        planes == 3 ? benchImage(bytesPerSample == 2 ? plugInModeRGB48 : plugInModeRGBColor, 3, fullWidth, fullHeight)
+                    : benchImage(bytesPerSample == 2 ? plugInModeGray16 : plugInModeGrayScale, 1, fullWidth, fullHeight);
     const KernelSettings kernel = areaKernelSettings(parameters, fullWidth, fullHeight);
     const RankSettings settings = rankSettings(kernel, bytesPerSample);
-    const size_t planeBytes = size_t(fullWidth) * fullHeight * size_t(bytesPerSample);
+    if (planes > 1 && !rankInterleaves(settings)) {
+        state.SkipWithError("these settings take planes one at a time");
+        return;
+    }
+    const size_t planeBytes = size_t(fullWidth) * fullHeight * size_t(planes * bytesPerSample);
     std::vector<uint8_t> output(planeBytes);
     size_t workBytes = 0;
-    rankWorkBytes(&workBytes, settings, fullWidth, bytesPerSample);
+    rankWorkBytes(&workBytes, settings, fullWidth, bytesPerSample, planes);
     std::vector<uint8_t> work(workBytes + 1);
     for (auto _ : state) {
         RankPlaneJob job{};
         job.bytesPerSample = bytesPerSample;
         job.pixels = image.in.data();
-        job.rowBytes = int64_t(fullWidth) * bytesPerSample;
-        job.pixelBytes = bytesPerSample;
+        job.rowBytes = int64_t(fullWidth) * planes * bytesPerSample;
+        job.pixelBytes = planes * bytesPerSample;
+        job.interleaved = planes;
         job.output = output.data();
         job.width = fullWidth;
         job.height = fullHeight;
@@ -141,7 +148,7 @@ void planeBenchmark(benchmark::State& state, int32_t bytesPerSample, RankInstruc
         filterRankRows(&job, 0, fullHeight);
         benchmark::ClobberMemory();
     }
-    setSampleCounters(state, fullWidth, fullHeight, 1);
+    setSampleCounters(state, fullWidth, fullHeight, planes);
 }
 
 // Peak bytes in use during one pass, sampled at every progress call (the
@@ -242,12 +249,23 @@ void registerAll() {
         for (RankInstructionSet s : {rankScalar, rankSse2, rankAvx2}) {
             const char* isa = s == rankAvx2 ? "AVX2" : s == rankSse2 ? "SSE2" : "scalar";
             for (const FilterParameters& p :
-                 {FilterParameters{1, 0, 255}, FilterParameters{2, 0, 255}, FilterParameters{3, 0, 255},
-                  FilterParameters{3, 0, 128}, FilterParameters{3, 50, 255}, FilterParameters{3, 50, 128}}) {
+                 {FilterParameters{1, 0, 255}, FilterParameters{1, 0, 128}, FilterParameters{1, 50, 255},
+                  FilterParameters{2, 0, 255}, FilterParameters{3, 0, 255}, FilterParameters{3, 0, 128},
+                  FilterParameters{3, 50, 255}, FilterParameters{3, 50, 128}}) {
                 benchmark::RegisterBenchmark(
                     ("plane/" + std::string(bytesPerSample == 2 ? "16" : "8") + "/" + isa + "/" + parameterName(p))
                         .c_str(),
-                    planeBenchmark, bytesPerSample, s, p)
+                    planeBenchmark, bytesPerSample, 1, s, p)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
+            // The 3 x 3 kernels on interleaved RGB rows.
+            for (const FilterParameters& p :
+                 {FilterParameters{1, 0, 255}, FilterParameters{1, 0, 128}, FilterParameters{1, 50, 255}}) {
+                benchmark::RegisterBenchmark(
+                    ("plane/" + std::string(bytesPerSample == 2 ? "16x3" : "8x3") + "/" + isa + "/" + parameterName(p))
+                        .c_str(),
+                    planeBenchmark, bytesPerSample, 3, s, p)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
             }

@@ -114,11 +114,12 @@ struct NetworkRows {
     int32_t columnEnd;
     bool streamed;
     bool capped;
-    // Radius 1 on rows of samples side by side: windows inside the row read
-    // the host's rows as they are, the padded rows only from leftEnd on
-    // (exclusive) and from rightBegin. For the windows of a row pair, the
-    // admitted samples of each row's three window columns: those of a row
-    // with a left-out sample in its slot of rowCounts, 3 in allAdmitted.
+    // Radius 1 on rows of samples side by side: outputs from pairBegin, the
+    // first vector whose windows lie inside the row, to rightBegin read the
+    // host's rows as they are, the others the padded rows before leftEnd and
+    // from rightBegin. For the windows of a row pair, the admitted samples of
+    // each row's three window columns: those of a row with a left-out sample
+    // in its slot of rowCounts, 3 in allAdmitted.
     bool direct;
     Sample* rowCounts[rankWindowRows];
     Sample* allAdmitted;
@@ -126,6 +127,7 @@ struct NetworkRows {
     int64_t hostRowBytes;
     int32_t leftEnd;
     int32_t rightBegin;
+    int32_t pairBegin;
 };
 
 template <class Lanes, int Radius>
@@ -158,7 +160,8 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     const int32_t lanes = Lanes::width;
     const int32_t vectorEnd = (rows.width + lanes - 1) / lanes * lanes;
     rows.columnEnd = (vectorEnd + 2 * rows.pad + lanes - 1) / lanes * lanes;
-    rows.leftEnd = std::min(rows.columnEnd, (lanes + 2 * rows.pad + lanes - 1) / lanes * lanes);
+    rows.pairBegin = (std::max(lanes, rows.pad) + lanes - 1) / lanes * lanes;
+    rows.leftEnd = std::min(rows.columnEnd, (rows.pairBegin + 2 * rows.pad + lanes - 1) / lanes * lanes);
     rows.rightBegin = std::max(rows.leftEnd, (rows.width - rows.pad) / lanes * lanes);
     rows.host = job.pixels + (job.interleaved > 1 ? 0 : int64_t(job.plane) * job.bytesPerSample);
     rows.hostRowBytes = job.rowBytes;
@@ -247,10 +250,10 @@ template <class Lanes>
         }
     }
     if (job.rowLargest[slot] <= bound) return;
-    // The row pairs' windows, outputs from one vector in to rightBegin.
+    // The row pairs' windows, outputs from pairBegin to rightBegin.
     using Vector = typename Lanes::Vector;
     const Vector boundVector = Lanes::splat(Lanes::domainOf(bound));
-    for (int32_t x = Lanes::width; x < rows.rightBegin; x += Lanes::width) {
+    for (int32_t x = rows.pairBegin; x < rows.rightBegin; x += Lanes::width) {
         Vector count = Lanes::splat(0);
         unrolled<3>([&](auto j) {
             const Vector v = Lanes::fromSamples(Lanes::load(host + x + (j - 1) * rows.step));
@@ -335,6 +338,26 @@ template <class Lanes>
     const auto largestLow = Lanes::upper(Lanes::upper(w[0], w[3]), w[6]);
     const auto smallestHigh = Lanes::lower(Lanes::lower(w[2], w[5]), w[8]);
     return middle(largestLow, middle(w[1], w[4], w[7]), smallestHigh);
+}
+
+// Ranks 2 and 6 of a 3 × 3 window from its sorted columns (wire j × 3 + i:
+// rank i of column j), the bounds of the result with four copies, in 26
+// steps. Rank 2 is the least, over the sets of three samples that hold every
+// sample below theirs in its column, of the set's largest: the bottom three
+// of a column, the lows, or two of one column and the low of another; rank 6
+// likewise from the top.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector clampToRanks2And6(const typename Lanes::Vector* w,
+                                                                       typename Lanes::Vector v) {
+    const auto largestLow = Lanes::upper(Lanes::upper(w[0], w[3]), w[6]);
+    const auto smallestHigh = Lanes::lower(Lanes::lower(w[2], w[5]), w[8]);
+    const auto rank2 = Lanes::lower(
+        Lanes::lower(Lanes::lower(largestLow, smallestHigh), Lanes::upper(w[1], Lanes::lower(w[3], w[6]))),
+        Lanes::lower(Lanes::upper(w[4], Lanes::lower(w[0], w[6])), Lanes::upper(w[7], Lanes::lower(w[0], w[3]))));
+    const auto rank6 = Lanes::upper(
+        Lanes::upper(Lanes::upper(largestLow, smallestHigh), Lanes::lower(w[1], Lanes::upper(w[5], w[8]))),
+        Lanes::upper(Lanes::lower(w[4], Lanes::upper(w[2], w[8])), Lanes::lower(w[7], Lanes::upper(w[2], w[5]))));
+    return Lanes::lower(Lanes::upper(v, rank2), rank6);
 }
 
 // Full windows, every sample admitted, no copies: the middle rank.
@@ -499,8 +522,10 @@ template <class Lanes, int Radius>
 // copies, A is the sum of the input rows' counts, and the left-out samples
 // stay in the sorted columns: above every admitted one, they take ranks from
 // A on, which k = A / 2 never reaches; windows whose samples are all admitted
-// or all left out take their results without choosing ranks.
-template <class Lanes, bool Copies, bool Counted>
+// or all left out take their results without choosing ranks. Copies is 0,
+// 4 (the bounds picked by hand) or anyCopies.
+constexpr int32_t anyCopies = -1;
+template <class Lanes, int32_t Copies, bool Counted>
 [[gnu::noinline]] void columnPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* input,
                                       const typename Lanes::Sample* const* counts,
                                       typename Lanes::Sample* const* out, int32_t copies, int32_t xBegin,
@@ -546,7 +571,10 @@ template <class Lanes, bool Copies, bool Counted>
                     return;
                 }
             }
-            if constexpr (Copies) {
+            if constexpr (Copies == 4) {
+                const Vector v = Lanes::fromSamples(Lanes::load(input[r + 1] + x));
+                storeOutputs<Lanes>(rows, out[r], x, Lanes::toSamples(clampToRanks2And6<Lanes>(w, v)));
+            } else if constexpr (Copies == anyCopies) {
                 runNetwork<Lanes, Network>(w);
                 const Vector v = Lanes::fromSamples(Lanes::load(input[r + 1] + x));
                 storeOutputs<Lanes>(rows, out[r], x,
@@ -561,8 +589,8 @@ template <class Lanes, bool Copies, bool Counted>
 // Radius 1: output rows y and y + 1 at once when both windows lie inside the
 // plane's rows, the host's rows can be read as they lie and, with copies,
 // every sample of the four rows is admitted; false, with nothing written,
-// otherwise. The first vector and those from rightBegin on come from the
-// sorted columns.
+// otherwise. The vectors before pairBegin and those from rightBegin on come
+// from the sorted columns.
 template <class Lanes>
 [[gnu::noinline]] bool rowPairOfRadius1(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t y,
                                         int32_t endRow) {
@@ -599,11 +627,13 @@ template <class Lanes>
     }
     Sample* out[2] = {rows.output + int64_t(y) * job.outputStride, rows.output + int64_t(y + 1) * job.outputStride};
     if (anyLeftOut) {
-        columnPairRows<Lanes, false, true>(rows, host, counts, out, copies, Lanes::width, rows.rightBegin);
+        columnPairRows<Lanes, 0, true>(rows, host, counts, out, copies, rows.pairBegin, rows.rightBegin);
     } else if (copies == 0) {
-        columnPairRows<Lanes, false, false>(rows, host, counts, out, copies, Lanes::width, rows.rightBegin);
+        columnPairRows<Lanes, 0, false>(rows, host, counts, out, copies, rows.pairBegin, rows.rightBegin);
+    } else if (copies == 4) {
+        columnPairRows<Lanes, 4, false>(rows, host, counts, out, copies, rows.pairBegin, rows.rightBegin);
     } else {
-        columnPairRows<Lanes, true, false>(rows, host, counts, out, copies, Lanes::width, rows.rightBegin);
+        columnPairRows<Lanes, anyCopies, false>(rows, host, counts, out, copies, rows.pairBegin, rows.rightBegin);
     }
     for (int32_t r = 0; r < 2; ++r) {
         const Sample* centre = rows.samples[slots[r + 1]] + rows.pad;
@@ -613,7 +643,7 @@ template <class Lanes>
             sortColumns<Lanes, 1, true>(rows, window, 0, rows.leftEnd);
             sortColumns<Lanes, 1, true>(rows, window, rows.rightBegin, rows.columnEnd);
             job.countedRows = -1;
-            anyRankSpan<Lanes, 1>(rows, centre, out[r], copies, 0, Lanes::width);
+            anyRankSpan<Lanes, 1>(rows, centre, out[r], copies, 0, rows.pairBegin);
             anyRankSpan<Lanes, 1>(rows, centre, out[r], copies, rows.rightBegin, rows.width);
             continue;
         }
@@ -624,7 +654,7 @@ template <class Lanes>
         }
         sortColumns<Lanes, 1, false>(rows, window, 0, rows.leftEnd);
         sortColumns<Lanes, 1, false>(rows, window, rows.rightBegin, rows.columnEnd);
-        for (const auto& [begin, end] : {std::pair{0, Lanes::width}, std::pair{rows.rightBegin, rows.width}}) {
+        for (const auto& [begin, end] : {std::pair{0, rows.pairBegin}, std::pair{rows.rightBegin, rows.width}}) {
             if (copies == 0) {
                 middleRankRow<Lanes, 1>(rows, out[r], begin, end);
             } else {

@@ -291,8 +291,9 @@ TEST(FastRank, EverySampleEqualsTheReferenceKernel) {
 }
 
 // Interior rows far from the plane's edges, at every radius with and without
-// copies, on planes wider than several vectors, read from samples side by
-// side and from pixels of several: the fixed-rank kernels at every lane.
+// copies (four of them at 3 × 3 ranked apart), on planes wider than several
+// vectors, read from samples side by side and from pixels of several: the
+// fixed-rank kernels at every lane.
 TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
     const Area area{300, 16};
     for (int32_t bytesPerSample : {1, 2}) {
@@ -302,7 +303,7 @@ TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
                 continue;
             }
             for (int16_t amount : {1, 2, 3}) {
-                for (int16_t weight : {0, 30}) {
+                for (int16_t weight : {0, 30, 50}) {
                     for (int16_t threshold : {255, 128}) {
                         const KernelSettings kernel =
                             areaKernelSettings(FilterParameters{amount, weight, threshold}, area.width, area.height);
@@ -318,6 +319,74 @@ TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
                                     << instructionName(instructions) << ", " << layout.pixelSamples
                                     << " samples a pixel";
                             }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A job that takes every sample of its pixels as they lie, planes
+// interleaved: each plane's result, sample by sample, as the reference gives
+// it for that plane alone.
+template <class Sample>
+std::vector<std::vector<uint32_t>> interleavedResultOf(const std::vector<Image>& planes, const Area& area,
+                                                       const RankSettings& settings, RankInstructionSet instructions) {
+    const int32_t count = int32_t(planes.size());
+    const int32_t rowSamples = area.width * count;
+    std::vector<Sample> pixels(size_t(rowSamples) * size_t(area.height));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = Sample(planes[i % size_t(count)].samples[i / size_t(count)]);
+    }
+    std::vector<Sample> output(pixels.size(), Sample(12345));
+    size_t workBytes = 0;
+    EXPECT_TRUE(rankWorkBytes(&workBytes, settings, area.width, int32_t(sizeof(Sample)), count));
+    std::vector<uint8_t> work(workBytes + 1);
+    RankPlaneJob job{};
+    job.bytesPerSample = int32_t(sizeof(Sample));
+    job.pixels = reinterpret_cast<const uint8_t*>(pixels.data());
+    job.rowBytes = int64_t(rowSamples) * int64_t(sizeof(Sample));
+    job.pixelBytes = count * int32_t(sizeof(Sample));
+    job.interleaved = count;
+    job.output = output.data();
+    job.width = area.width;
+    job.height = area.height;
+    job.settings = settings;
+    job.instructions = instructions;
+    job.work = work.data();
+    startRankPlane(&job);
+    filterRankRows(&job, 0, area.height);
+    std::vector<std::vector<uint32_t>> results(static_cast<size_t>(count));
+    for (size_t i = 0; i < output.size(); ++i) results[i % size_t(count)].push_back(output[i]);
+    return results;
+}
+
+// Rows of pixels of several samples at 3 × 3, wide enough for the row pairs
+// read from the host's rows, with and without copies and left-out samples,
+// including pixels of more samples than a vector has lanes.
+TEST(FastRank, InterleavedPlanesEqualTheReferenceKernel) {
+    const Area area{90, 9};
+    for (int32_t bytesPerSample : {1, 2}) {
+        const std::vector<Image> images = testImages(bytesPerSample, area.width * area.height, 17);
+        for (int32_t planeCount : {3, 4, 10}) {
+            std::vector<Image> planes;
+            for (int32_t i = 0; i < planeCount; ++i) planes.push_back(images[size_t(i) % images.size()]);
+            for (int16_t weight : {0, 50}) {
+                for (int16_t threshold : {255, 128}) {
+                    const KernelSettings kernel =
+                        areaKernelSettings(FilterParameters{1, weight, threshold}, area.width, area.height);
+                    const RankSettings settings = rankSettings(kernel, bytesPerSample);
+                    if (!rankInterleaves(settings)) continue;
+                    for (RankInstructionSet instructions : availableInstructionSets()) {
+                        const std::vector<std::vector<uint32_t>> actual =
+                            bytesPerSample == 2 ? interleavedResultOf<uint16_t>(planes, area, settings, instructions)
+                                                : interleavedResultOf<uint8_t>(planes, area, settings, instructions);
+                        for (int32_t i = 0; i < planeCount; ++i) {
+                            ASSERT_EQ(actual[size_t(i)], referenceResult(planes[size_t(i)], area, kernel))
+                                << planes[size_t(i)].name << ", plane " << i << " of " << planeCount << ", "
+                                << 8 * bytesPerSample << "-bit weight " << weight << " threshold " << threshold
+                                << " " << instructionName(instructions);
                         }
                     }
                 }
