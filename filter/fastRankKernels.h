@@ -277,15 +277,19 @@ template <class Lanes, int Radius, bool Counting, bool Halved = false>
             Vector count = Lanes::splat(size);
             unrolled<size>([&](auto i) { count = Lanes::add(count, Lanes::isTop(w[i])); });
             if constexpr (Halved) {
-                // Masks of an odd and of an even number of left-out samples so far.
+                // Masks of an odd and of an even number of left-out samples
+                // so far: after the first row, the first row's mask and its
+                // opposite. A sample goes to the bottom where the number
+                // turns from odd to even, -1 to 0.
                 const Vector none = Lanes::splat(0);
-                Vector odd = none;
-                Vector even = Lanes::splat(-1);
-                unrolled<size>([&](auto i) {
+                Vector odd = Lanes::isTop(w[0]);
+                Vector even = Lanes::equal(odd, none);
+                unrolled<size - 1>([&](auto j) {
+                    constexpr int i = j + 1;
                     const Vector top = Lanes::isTop(w[i]);
-                    w[i] = Lanes::choose(Lanes::choose(odd, top, none), Lanes::splat(Lanes::bottomValue), w[i]);
                     const Vector nextOdd = Lanes::equal(even, top);
                     even = Lanes::equal(odd, top);
+                    w[i] = Lanes::choose(Lanes::greater(nextOdd, odd), Lanes::splat(Lanes::bottomValue), w[i]);
                     odd = nextOdd;
                 });
                 // size - a left-out samples: a is odd when their number is even.
