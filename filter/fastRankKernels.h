@@ -265,8 +265,10 @@ template <class Lanes>
 
 // Sorts the padded columns of the window's rows from pBegin (a multiple of
 // the lanes) to pEnd; with Counting, also counts the admitted samples of each
-// column.
-template <class Lanes, int Radius, bool Counting>
+// column. With Halved, every other left-out sample of a column (the second,
+// the fourth, ...) becomes the bottom value, and the column's count is its
+// window code instead: 8 if its admitted count a is odd, plus 1 if a > 0.
+template <class Lanes, int Radius, bool Counting, bool Halved = false>
 [[gnu::noinline]] void sortColumns(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* window,
                                    int32_t pBegin, int32_t pEnd) {
     // A copy of its own, which no store to the output can change.
@@ -279,6 +281,25 @@ template <class Lanes, int Radius, bool Counting>
         if constexpr (Counting) {
             Vector count = Lanes::splat(size);
             unrolled<size>([&](auto i) { count = Lanes::add(count, Lanes::isTop(w[i])); });
+            if constexpr (Halved) {
+                // Masks of an odd and of an even number of left-out samples
+                // so far: after the first row, the first row's mask and its
+                // opposite. A sample goes to the bottom where the number
+                // turns from odd to even, -1 to 0.
+                const Vector none = Lanes::splat(0);
+                Vector odd = Lanes::isTop(w[0]);
+                Vector even = Lanes::equal(odd, none);
+                unrolled<size - 1>([&](auto j) {
+                    constexpr int i = j + 1;
+                    const Vector top = Lanes::isTop(w[i]);
+                    const Vector nextOdd = Lanes::equal(even, top);
+                    even = Lanes::equal(odd, top);
+                    w[i] = Lanes::choose(Lanes::greater(nextOdd, odd), Lanes::splat(Lanes::bottomValue), w[i]);
+                    odd = nextOdd;
+                });
+                // size - a left-out samples: a is odd when their number is even.
+                count = Lanes::sub(Lanes::choose(even, Lanes::splat(8), none), Lanes::greater(count, none));
+            }
             Lanes::store(rows.counts + p, count);
         }
         runNetwork<Lanes, ColumnSort<size>>(w);
@@ -458,6 +479,41 @@ template <class Lanes, int Radius, int Bucket>
     return Lanes::lower(Lanes::upper(centre, low), high);
 }
 
+// Any windows, no copies, columns sorted Halved: with L = area - A left out,
+// L_j of them in column j, the column holds floor(L_j / 2) bottom values
+// under its admitted samples, M in all, and the top values above them. The
+// middle of the admitted samples, s[A / 2], is rank M + A / 2 of the whole
+// window; with o of the columns holding an odd number of admitted samples,
+// M + A / 2 = area / 2 - Radius + o / 2, which the window's code (the sum of
+// its columns' codes: 8 o plus the columns with an admitted sample) gives.
+// A code of 0 is an empty list, which keeps the centre.
+template <class Lanes, int Radius>
+[[gnu::noinline]] void halvedMiddleRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
+                                       typename Lanes::Sample* out, int32_t xBegin, int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
+    using Vector = typename Lanes::Vector;
+    constexpr int size = 2 * Radius + 1;
+    constexpr int area = size * size;
+    constexpr int lowest = area / 2 - Radius;
+    using Network = WindowRanks<size, lowest, area / 2>;
+    constexpr const uint8_t* rankWire = Network::value.rankWire;
+    for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
+        Vector w[area];
+        const Vector code = windowCount<Lanes, Radius>(rows, x);
+        loadWindow<Lanes, Radius>(rows, x, w);
+        runNetwork<Lanes, Network>(w);
+        Vector result = w[rankWire[lowest]];
+        // o / 2 > i when the code is at least 16 (i + 1).
+        unrolled<Radius>([&](auto i) {
+            result = Lanes::raiseIf(Lanes::greater(code, Lanes::splat(16 * (i + 1) - 1)), w[rankWire[lowest + i + 1]],
+                                    result);
+        });
+        result = Lanes::choose(Lanes::equal(code, Lanes::splat(0)), Lanes::load(centre + x), result);
+        storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(result));
+    }
+}
+
 // Any windows: A from the column counts.
 template <class Lanes, int Radius>
 [[gnu::noinline]] void middleOfAdmittedRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
@@ -491,11 +547,16 @@ template <class Lanes, int Radius, int Bucket>
     }
 }
 
+// Without copies, from radius 2 on, the columns sorted Halved and their codes.
 template <class Lanes, int Radius>
 [[gnu::noinline]] void anyRankSpan(const NetworkRows<Lanes>& rows, const typename Lanes::Sample* centre,
                                    typename Lanes::Sample* out, int32_t copies, int32_t xBegin, int32_t xEnd) {
     if (copies == 0) {
-        middleOfAdmittedRow<Lanes, Radius>(rows, centre, out, xBegin, xEnd);
+        if constexpr (Radius == 1) {
+            middleOfAdmittedRow<Lanes, Radius>(rows, centre, out, xBegin, xEnd);
+        } else {
+            halvedMiddleRow<Lanes, Radius>(rows, centre, out, xBegin, xEnd);
+        }
         return;
     }
     inCopyBucket<ChosenRankBuckets<Radius>>(copies, [&](auto bucket) {
@@ -510,6 +571,53 @@ template <class Lanes, int Radius>
     for (int32_t p = 0; p < rows.columnEnd; ++p) {
         const bool inside = p >= rows.pad && p < rows.pad + rows.width;
         rows.counts[p] = typename Lanes::Sample(inside ? rowsPresent : 0);
+    }
+}
+
+// The codes of sortColumns Halved for windows that every sample is
+// admitted to: rowsPresent admitted samples in each column inside the plane,
+// none in the others.
+template <class Lanes, int Radius>
+[[gnu::noinline]] void fillPresentCodes(const NetworkRows<Lanes>& rows, int32_t rowsPresent) {
+    const int32_t code = (rowsPresent % 2 != 0 ? 8 : 0) + 1;
+    for (int32_t p = 0; p < rows.columnEnd; ++p) {
+        const bool inside = p >= rows.pad && p < rows.pad + rows.width;
+        rows.counts[p] = typename Lanes::Sample(inside ? code : 0);
+    }
+}
+
+// The sorted columns pBegin .. pEnd (multiples of the lanes) of rows whose
+// samples are all admitted, with their codes from fillPresentCodes, made as
+// sortColumns Halved makes them: each column raised by half its left-out
+// samples, rounded down, with bottom values under it. A column's left-out
+// samples are those outside the plane, known by place; an admitted sample
+// may be the top value too.
+template <class Lanes, int Radius>
+[[gnu::noinline]] void halvePresentColumns(const NetworkRows<Lanes>& shared, int32_t rowsPresent, int32_t pBegin,
+                                           int32_t pEnd) {
+    // A copy of its own, which no store to the sorted rows can change.
+    const NetworkRows<Lanes> rows = shared;
+    using Vector = typename Lanes::Vector;
+    constexpr int size = 2 * Radius + 1;
+    const Vector none = Lanes::splat(0);
+    const Vector bottom = Lanes::splat(Lanes::bottomValue);
+    const Vector insideShift = Lanes::splat((size - rowsPresent) / 2);
+    for (int32_t p = pBegin; p < pEnd; p += Lanes::width) {
+        // Columns outside the plane have code 0 and no admitted sample.
+        const Vector shift =
+            Lanes::choose(Lanes::equal(Lanes::load(rows.counts + p), none), Lanes::splat(Radius), insideShift);
+        Vector w[size];
+        unrolled<size>([&](auto i) { w[i] = Lanes::load(rows.sorted[i] + p); });
+        unrolled<size>([&](auto i) {
+            Vector v = w[i];
+            unrolled<Radius>([&](auto k) {
+                constexpr int from = int(i) - int(k) - 1;
+                Vector moved = bottom;
+                if constexpr (from >= 0) moved = w[from];
+                v = Lanes::choose(Lanes::equal(shift, Lanes::splat(int(k) + 1)), moved, v);
+            });
+            Lanes::store(rows.sorted[i] + p, v);
+        });
     }
 }
 
@@ -720,18 +828,30 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
         }
         const Sample* centre = rows.samples[y % rows.ring] + rows.pad;
         Sample* out = rows.output + int64_t(y) * job.outputStride;
+        // Without copies, from radius 2 on, the columns are sorted Halved
+        // and the column counts are their codes.
+        const bool halved = Radius > 1 && copies == 0;
         if (!allAdmitted) {
-            sortColumns<Lanes, Radius, true>(rows, window, 0, rows.columnEnd);
+            if (halved) {
+                sortColumns<Lanes, Radius, true, (Radius > 1)>(rows, window, 0, rows.columnEnd);
+            } else {
+                sortColumns<Lanes, Radius, true>(rows, window, 0, rows.columnEnd);
+            }
             job.countedRows = -1;
             anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, width);
             continue;
         }
         sortColumns<Lanes, Radius, false>(rows, window, 0, rows.columnEnd);
         if (job.countedRows != rowsPresent) {
-            fillPresentCounts<Lanes, Radius>(rows, rowsPresent);
+            if (halved) {
+                fillPresentCodes<Lanes, Radius>(rows, rowsPresent);
+            } else {
+                fillPresentCounts<Lanes, Radius>(rows, rowsPresent);
+            }
             job.countedRows = rowsPresent;
         }
         if (rowsPresent < size || width <= 2 * rows.pad) {
+            if (halved) halvePresentColumns<Lanes, Radius>(rows, rowsPresent, 0, rows.columnEnd);
             anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, width);
             continue;
         }
@@ -742,6 +862,15 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
             inCopyBucket<PairBuckets<Radius>>(copies, [&](auto bucket) {
                 rankPairRow<Lanes, Radius, decltype(bucket)::value>(rows, centre, out, copies, 0, width);
             });
+        }
+        if (halved) {
+            // The columns outside the plane, which the edges' windows read,
+            // each once (the interior's are the same halved).
+            const int32_t lanes = Lanes::width;
+            const int32_t leftEnd = std::min(rows.columnEnd, (rows.pad + lanes - 1) / lanes * lanes);
+            const int32_t rightBegin = std::max(leftEnd, (rows.pad + width) / lanes * lanes);
+            halvePresentColumns<Lanes, Radius>(rows, size, 0, leftEnd);
+            halvePresentColumns<Lanes, Radius>(rows, size, rightBegin, rows.columnEnd);
         }
         anyRankSpan<Lanes, Radius>(rows, centre, out, copies, 0, rows.pad);
         anyRankSpan<Lanes, Radius>(rows, centre, out, copies, width - rows.pad, width);

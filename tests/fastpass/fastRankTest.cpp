@@ -115,6 +115,16 @@ std::vector<Image> testImages(int32_t bytesPerSample, int32_t count, uint32_t se
         return bright ? uniform(sixteen ? 40000 : 200, sixteen ? 65535 : 255)(i)
                       : uniform(0, sixteen ? 16000 : 120)(i);
     }));
+    // Bright runs down the columns, of a length that changes from column to
+    // column: window columns with every number of left-out samples, odd and
+    // even, side by side.
+    images.push_back(make("bright runs down columns", [&](int32_t i) {
+        const int32_t x = i % bandWidth;
+        const int32_t y = i / bandWidth;
+        const bool bright = (y + x / 3) % 9 < x % 8;
+        return bright ? uniform(sixteen ? 40000 : 200, sixteen ? 65535 : 255)(i)
+                      : uniform(0, sixteen ? 16000 : 120)(i);
+    }));
     if (sixteen) {
         images.push_back(make("random up to full scale", uniform(0, 32768)));
         images.push_back(make("around full scale", uniform(32760, 32776)));
@@ -299,7 +309,8 @@ TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
     for (int32_t bytesPerSample : {1, 2}) {
         for (const Image& image : testImages(bytesPerSample, area.width * area.height, 99)) {
             if (image.name != "random" && image.name != "few values" && image.name != "random up to full scale" &&
-                image.name != "bright now and then" && image.name != "bright rows") {
+                image.name != "bright now and then" && image.name != "bright rows" &&
+                image.name != "bright runs down columns") {
                 continue;
             }
             for (int16_t amount : {1, 2, 3}) {
