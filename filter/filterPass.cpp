@@ -467,6 +467,7 @@ void runFilterPass(Globals* globals) {
     // The costs are those of the AVX2 kernels, whose vectors hold twice the
     // samples of the others'.
     const int64_t costedSamples = int64_t(width) * height * pass.planeCount * (instructions == rankAvx2 ? 1 : 2);
+    const int64_t workPicoseconds = passCost(costedSamples, settings.radius, bytesPerSample);
     const auto* input = static_cast<const uint8_t*>(record->inData) +
                         areaRowOffset(area, record->inRowBytes, record->inColumnBytes, 0);
     int32_t threads = 1;
@@ -512,7 +513,7 @@ void runFilterPass(Globals* globals) {
                                rankInterleaves(settings) &&
                                checkedProduct(&interleavedBytes, width, height, bytesPerSample, pass.planeCount);
     layOut(interleavable);
-    pass.straight = writesStraight(pass, input, passCost(costedSamples, settings.radius, bytesPerSample) / threads);
+    pass.straight = writesStraight(pass, input, workPicoseconds / threads);
     if (interleavable && !pass.straight && interleavedBytes > largestInterleavedBlock) layOut(false);
     // Rows that overlap in the host's output are written in order, by one thread.
     pass.storeInStripes = std::abs(pass.outRowBytes) >= int64_t(width) * pass.outPixelBytes;
@@ -559,7 +560,7 @@ void runFilterPass(Globals* globals) {
         }
         for (ThreadStripe& last : pass.last) last.plane = -1;
         setResult(globals, noErr);
-        const int64_t weighed = threading.weighStarts ? passCost(costedSamples, settings.radius, bytesPerSample) : 0;
+        const int64_t weighed = threading.weighStarts ? workPicoseconds : 0;
         const StripeWork work = pass.straight
                                     ? StripeWork{&pass, pass.filterStripes, 0, runPassStripe, carryOnChecks, weighed}
                                     : StripeWork{&pass, pass.filterStripes + storeStripes, pass.filterStripes,
