@@ -90,6 +90,9 @@ struct RankPlaneJob {
     uint32_t rowLargest[rankWindowRows];
     // Whether a row's slot holds all of it, or only what the edges read.
     bool rowWhole[rankWindowRows];
+    // Whether a row's largest covers only the samples its edges read, the
+    // row pairs checking the rest as they filter them.
+    bool largestOfEdges[rankWindowRows];
 };
 
 // Work memory for filtering planes of this width with these settings,

@@ -121,6 +121,10 @@ struct NetworkRows {
     // each row's three window columns: those of a row with a left-out sample
     // in its slot of rowCounts, 3 in allAdmitted.
     bool direct;
+    // A bound at or above the host's full scale leaves out only samples
+    // above it, which hosts do not make: the row pairs then look for them as
+    // they filter, instead of reading each row once more before.
+    bool lateLargest;
     Sample* rowCounts[rankWindowRows];
     Sample* allAdmitted;
     const uint8_t* host;
@@ -169,6 +173,7 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     const bool aligned = reinterpret_cast<uintptr_t>(rows.host) % sizeof(Sample) == 0 &&
                          job.rowBytes % int64_t(sizeof(Sample)) == 0;
     rows.direct = Radius == 1 && sideBySide && aligned && rows.rightBegin - rows.leftEnd >= 2 * lanes;
+    rows.lateLargest = rows.direct && !job.everyAdmitted && uint32_t(job.settings.bound) >= 32768;
     return rows;
 }
 
@@ -194,6 +199,7 @@ template <class Lanes, int Radius>
     for (int32_t p = 0; p < rows.pad; ++p) samples[p] = admitted[p] = Lanes::topValue;
     for (int32_t p = rows.pad + rows.width; p < rows.columnEnd; ++p) samples[p] = admitted[p] = Lanes::topValue;
     job.rowWhole[slot] = true;
+    job.largestOfEdges[slot] = false;
 }
 
 template <class Lanes>
@@ -220,13 +226,15 @@ uint32_t largestOfRow(const typename Lanes::Sample* row, int32_t count) {
 }
 
 // Row `row` into slot `slot` for windows that read the host's row: its
-// largest sample and the padded row's columns that the edges read only.
+// largest sample, of the samples that the edges read only when late, and
+// the padded row's columns that the edges read only.
 template <class Lanes>
-[[gnu::noinline]] void prepareRowEdges(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row,
-                                       int32_t slot) {
+[[gnu::noinline]] void prepareRowEdges(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot,
+                                       bool late) {
     const typename Lanes::Sample* host = hostRow(rows, row);
     // Every sample admitted: no row's largest is asked for.
-    job.rowLargest[slot] = job.everyAdmitted ? 0 : largestOfRow<Lanes>(host, rows.width);
+    job.rowLargest[slot] = job.everyAdmitted || late ? 0 : largestOfRow<Lanes>(host, rows.width);
+    job.largestOfEdges[slot] = late;
     using Sample = typename Lanes::Sample;
     Sample* samples = rows.samples[slot];
     const int32_t rowEnd = rows.pad + rows.width;
@@ -239,6 +247,11 @@ template <class Lanes>
         }
     }
     job.rowWhole[slot] = false;
+    if (late) {
+        const int32_t rightFirst = rows.rightBegin - rows.pad;
+        job.rowLargest[slot] = std::max(largestOfRow<Lanes>(host, rows.leftEnd - rows.pad),
+                                        largestOfRow<Lanes>(host + rightFirst, rows.width - rightFirst));
+    }
     // Rows with copies and left-out samples are filtered one at a time.
     if (job.everyAdmitted || job.settings.centreCopies != 0) return;
     // The edges of windows with a left-out sample read the admitted ring.
@@ -631,13 +644,15 @@ template <class Lanes, int Radius>
 // stay in the sorted columns: above every admitted one, they take ranks from
 // A on, which k = A / 2 never reaches; windows whose samples are all admitted
 // or all left out take their results without choosing ranks. Copies is 0,
-// 4 (the bounds picked by hand) or anyCopies.
+// 4 (the bounds picked by hand) or anyCopies. Without Counted, returns
+// whether every sample of the input rows' outputs xBegin .. xEnd - 1 is at
+// or below the bound.
 constexpr int32_t anyCopies = -1;
 template <class Lanes, int32_t Copies, bool Counted>
-[[gnu::noinline]] void columnPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* input,
+[[gnu::noinline]] bool columnPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* input,
                                       const typename Lanes::Sample* const* counts,
-                                      typename Lanes::Sample* const* out, int32_t copies, int32_t xBegin,
-                                      int32_t xEnd) {
+                                      typename Lanes::Sample* const* out, int32_t copies, uint32_t bound,
+                                      int32_t xBegin, int32_t xEnd) {
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
@@ -646,6 +661,7 @@ template <class Lanes, int32_t Copies, bool Counted>
     const int32_t highWire = Network::value.rankWire[(9 + copies) / 2];
     // Window column j of output x is input column x + (j - 1) × step.
     const int32_t step = rows.step;
+    Vector largest = Lanes::splat(Lanes::bottomValue);
     for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
         // The middle rows' ordered pairs, then each output row's window in
         // turn, so that no more than one window is held at a time.
@@ -666,6 +682,8 @@ template <class Lanes, int32_t Copies, bool Counted>
                 w[3 * j + 1] = Lanes::upper(low[j], Lanes::lower(other, high[j]));
                 w[3 * j + 2] = Lanes::upper(other, high[j]);
             });
+            // The middle column's largest: both rows' windows cover the input rows' outputs.
+            if constexpr (!Counted) largest = Lanes::upper(largest, w[5]);
             if constexpr (Counted) {
                 const Vector admitted = Lanes::add(Lanes::add(Lanes::load(counts[1] + x), Lanes::load(counts[2] + x)),
                                                    Lanes::load(counts[3 * r] + x));
@@ -692,6 +710,7 @@ template <class Lanes, int32_t Copies, bool Counted>
             }
         });
     }
+    return Lanes::every(Lanes::notAbove(largest, Lanes::splat(Lanes::domainOf(bound))));
 }
 
 // Radius 1: output rows y and y + 1 at once when both windows lie inside the
@@ -715,33 +734,54 @@ template <class Lanes>
         if (copies != 0 && afterLeftOut) {
             prepareRow<Lanes, 1>(rows, job, row, row % rows.ring);
         } else {
-            prepareRowEdges<Lanes>(rows, job, row, row % rows.ring);
+            prepareRowEdges<Lanes>(rows, job, row, row % rows.ring, rows.lateLargest);
         }
     }
     int32_t slots[4];
+    for (int32_t j = 0; j < 4; ++j) slots[j] = (y - 1 + j) % rows.ring;
+    const auto learnWholeRows = [&] {
+        for (int32_t j = 0; j < 4; ++j) {
+            if (job.largestOfEdges[slots[j]]) prepareRowEdges<Lanes>(rows, job, y - 1 + j, slots[j], false);
+        }
+    };
+    // Windows with a left-out sample need every row's count.
+    for (int32_t j = 0; j < 4; ++j) {
+        if (job.rowLargest[slots[j]] > bound) {
+            learnWholeRows();
+            break;
+        }
+    }
     bool leftOut[4];
     bool anyLeftOut = false;
     const Sample* host[4];
     const Sample* counts[4];
     for (int32_t j = 0; j < 4; ++j) {
-        slots[j] = (y - 1 + j) % rows.ring;
         leftOut[j] = job.rowLargest[slots[j]] > bound;
         if (leftOut[j] && copies != 0) return false;
         // A row prepared whole for single rows has no counts.
-        if (leftOut[j] && job.rowWhole[slots[j]]) prepareRowEdges<Lanes>(rows, job, y - 1 + j, slots[j]);
+        if (leftOut[j] && job.rowWhole[slots[j]]) prepareRowEdges<Lanes>(rows, job, y - 1 + j, slots[j], false);
         anyLeftOut = anyLeftOut || leftOut[j];
         host[j] = hostRow(rows, y - 1 + j);
         counts[j] = leftOut[j] ? rows.rowCounts[slots[j]] : rows.allAdmitted;
     }
     Sample* out[2] = {rows.output + int64_t(y) * job.outputStride, rows.output + int64_t(y + 1) * job.outputStride};
+    const int32_t xBegin = rows.pairBegin;
+    const int32_t xEnd = rows.rightBegin;
     if (anyLeftOut) {
-        columnPairRows<Lanes, 0, true>(rows, host, counts, out, copies, rows.pairBegin, rows.rightBegin);
-    } else if (copies == 0) {
-        columnPairRows<Lanes, 0, false>(rows, host, counts, out, copies, rows.pairBegin, rows.rightBegin);
-    } else if (copies == 4) {
-        columnPairRows<Lanes, 4, false>(rows, host, counts, out, copies, rows.pairBegin, rows.rightBegin);
+        columnPairRows<Lanes, 0, true>(rows, host, counts, out, copies, bound, xBegin, xEnd);
     } else {
-        columnPairRows<Lanes, anyCopies, false>(rows, host, counts, out, copies, rows.pairBegin, rows.rightBegin);
+        const bool admitted =
+            copies == 0   ? columnPairRows<Lanes, 0, false>(rows, host, counts, out, copies, bound, xBegin, xEnd)
+            : copies == 4 ? columnPairRows<Lanes, 4, false>(rows, host, counts, out, copies, bound, xBegin, xEnd)
+                          : columnPairRows<Lanes, anyCopies, false>(rows, host, counts, out, copies, bound, xBegin, xEnd);
+        if (!admitted) {
+            // A left-out sample that only the rows' edges were looked at
+            // for: the rows' whole largest, and the pair again over what was
+            // written.
+            learnWholeRows();
+            return rowPairOfRadius1<Lanes>(rows, job, y, endRow);
+        }
+        for (int32_t slot : slots) job.largestOfEdges[slot] = false;
     }
     for (int32_t r = 0; r < 2; ++r) {
         const Sample* centre = rows.samples[slots[r + 1]] + rows.pad;

@@ -128,6 +128,12 @@ std::vector<Image> testImages(int32_t bytesPerSample, int32_t count, uint32_t se
     if (sixteen) {
         images.push_back(make("random up to full scale", uniform(0, 32768)));
         images.push_back(make("around full scale", uniform(32760, 32776)));
+        // Now and then one above full scale, which Threshold 255 leaves out:
+        // rows with one and rows without, on planes 300 wide at the rows' ends.
+        images.push_back(make("above full scale now and then", [&](int32_t i) {
+            return i % 1500 == 0 || i % 1500 == 1499 ? 40000u
+                                                     : std::uniform_int_distribution<uint32_t>(0, 32768)(random);
+        }));
         images.push_back(make("around the Threshold 128 bound", uniform(16440, 16456)));
     } else {
         images.push_back(make("around Threshold 128", uniform(124, 132)));
@@ -310,7 +316,7 @@ TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
         for (const Image& image : testImages(bytesPerSample, area.width * area.height, 99)) {
             if (image.name != "random" && image.name != "few values" && image.name != "random up to full scale" &&
                 image.name != "bright now and then" && image.name != "bright rows" &&
-                image.name != "bright runs down columns") {
+                image.name != "bright runs down columns" && image.name != "above full scale now and then") {
                 continue;
             }
             for (int16_t amount : {1, 2, 3}) {
