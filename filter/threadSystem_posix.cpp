@@ -36,8 +36,17 @@ void waitSync(ThreadSync* sync) { pthread_cond_wait(&posix(sync).changed, &posix
 void wakeAllSync(ThreadSync* sync) { pthread_cond_broadcast(&posix(sync).changed); }
 
 bool startThread(SystemThread* thread, const ThreadStart* start) {
+    // The workers keep their rows on the heap. glibc keeps the stacks of
+    // ended threads for the next ones up to 40 MB in all: stacks of 8 MB, its
+    // default, would be mapped afresh for most of a pass's threads, which
+    // doubles the cost of starting them.
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_attr_setstacksize(&attributes, size_t(1) << 20);
     pthread_t id;
-    if (pthread_create(&id, nullptr, threadEntry, const_cast<ThreadStart*>(start)) != 0) return false;
+    const int started = pthread_create(&id, &attributes, threadEntry, const_cast<ThreadStart*>(start));
+    pthread_attr_destroy(&attributes);
+    if (started != 0) return false;
     static_assert(sizeof(pthread_t) <= sizeof(uintptr_t));
     thread->handle = uintptr_t(id);
     return true;
