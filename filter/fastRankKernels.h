@@ -173,7 +173,8 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     const bool aligned = reinterpret_cast<uintptr_t>(rows.host) % sizeof(Sample) == 0 &&
                          job.rowBytes % int64_t(sizeof(Sample)) == 0;
     rows.direct = Radius == 1 && sideBySide && aligned && rows.rightBegin - rows.leftEnd >= 2 * lanes;
-    rows.lateLargest = rows.direct && !job.everyAdmitted && uint32_t(job.settings.bound) >= 32768;
+    rows.lateLargest = sizeof(Sample) == 2 && rows.direct && !job.everyAdmitted &&
+                       uint32_t(job.settings.bound) >= 32768;
     return rows;
 }
 
@@ -209,7 +210,7 @@ const typename Lanes::Sample* hostRow(const NetworkRows<Lanes>& rows, int32_t ro
 
 // The largest of count samples, read in the lane domain.
 template <class Lanes>
-uint32_t largestOfRow(const typename Lanes::Sample* row, int32_t count) {
+[[gnu::noinline]] uint32_t largestOfRow(const typename Lanes::Sample* row, int32_t count) {
     using Sample = typename Lanes::Sample;
     typename Lanes::Vector top = Lanes::splat(Lanes::bottomValue);
     int32_t x = 0;
@@ -247,7 +248,7 @@ template <class Lanes>
         }
     }
     job.rowWhole[slot] = false;
-    if (late) {
+    if (sizeof(Sample) == 2 && late) {
         const int32_t rightFirst = rows.rightBegin - rows.pad;
         job.rowLargest[slot] = std::max(largestOfRow<Lanes>(host, rows.leftEnd - rows.pad),
                                         largestOfRow<Lanes>(host + rightFirst, rows.width - rightFirst));
@@ -739,13 +740,15 @@ template <class Lanes>
     }
     int32_t slots[4];
     for (int32_t j = 0; j < 4; ++j) slots[j] = (y - 1 + j) % rows.ring;
+    // Only 16-bit samples can lie above the host's full scale.
+    constexpr bool lateRows = sizeof(Sample) == 2;
     const auto learnWholeRows = [&] {
         for (int32_t j = 0; j < 4; ++j) {
             if (job.largestOfEdges[slots[j]]) prepareRowEdges<Lanes>(rows, job, y - 1 + j, slots[j], false);
         }
     };
     // Windows with a left-out sample need every row's count.
-    for (int32_t j = 0; j < 4; ++j) {
+    for (int32_t j = 0; lateRows && j < 4; ++j) {
         if (job.rowLargest[slots[j]] > bound) {
             learnWholeRows();
             break;
@@ -774,7 +777,7 @@ template <class Lanes>
             copies == 0   ? columnPairRows<Lanes, 0, false>(rows, host, counts, out, copies, bound, xBegin, xEnd)
             : copies == 4 ? columnPairRows<Lanes, 4, false>(rows, host, counts, out, copies, bound, xBegin, xEnd)
                           : columnPairRows<Lanes, anyCopies, false>(rows, host, counts, out, copies, bound, xBegin, xEnd);
-        if (!admitted) {
+        if (lateRows && !admitted) {
             // A left-out sample that only the rows' edges were looked at
             // for: the rows' whole largest, and the pair again over what was
             // written.
