@@ -376,22 +376,26 @@ template <class Lanes>
 }
 
 // Ranks 2 and 6 of a 3 × 3 window from its sorted columns (wire j × 3 + i:
-// rank i of column j), the bounds of the result with four copies, in 26
-// steps. Rank 2 is the least, over the sets of three samples that hold every
-// sample below theirs in its column, of the set's largest: the bottom three
-// of a column, the lows, or two of one column and the low of another; rank 6
-// likewise from the top.
+// rank i of column j), the bounds of the result with four copies, in 20
+// steps. With the lows, the middles and the highs each sorted too, the
+// window is a tableau t, rows and columns ascending: rank 2 is the least of
+// max(t01, t10), t02 and t20, and rank 6 the largest of min(t21, t12), t20
+// and t02.
 template <class Lanes>
 [[gnu::always_inline]] inline typename Lanes::Vector clampToRanks2And6(const typename Lanes::Vector* w,
                                                                        typename Lanes::Vector v) {
-    const auto largestLow = Lanes::upper(Lanes::upper(w[0], w[3]), w[6]);
-    const auto smallestHigh = Lanes::lower(Lanes::lower(w[2], w[5]), w[8]);
-    const auto rank2 = Lanes::lower(
-        Lanes::lower(Lanes::lower(largestLow, smallestHigh), Lanes::upper(w[1], Lanes::lower(w[3], w[6]))),
-        Lanes::lower(Lanes::upper(w[4], Lanes::lower(w[0], w[6])), Lanes::upper(w[7], Lanes::lower(w[0], w[3]))));
-    const auto rank6 = Lanes::upper(
-        Lanes::upper(Lanes::upper(largestLow, smallestHigh), Lanes::lower(w[1], Lanes::upper(w[5], w[8]))),
-        Lanes::upper(Lanes::lower(w[4], Lanes::upper(w[2], w[8])), Lanes::lower(w[7], Lanes::upper(w[2], w[5]))));
+    const auto lowsBelow = Lanes::lower(w[0], w[3]);
+    const auto lowsAbove = Lanes::upper(w[0], w[3]);
+    const auto largestLow = Lanes::upper(lowsAbove, w[6]);
+    const auto middleLow = Lanes::upper(lowsBelow, Lanes::lower(lowsAbove, w[6]));
+    const auto highsBelow = Lanes::lower(w[2], w[5]);
+    const auto highsAbove = Lanes::upper(w[2], w[5]);
+    const auto smallestHigh = Lanes::lower(highsBelow, w[8]);
+    const auto middleHigh = Lanes::lower(highsAbove, Lanes::upper(highsBelow, w[8]));
+    const auto smallestMiddle = Lanes::lower(Lanes::lower(w[1], w[4]), w[7]);
+    const auto largestMiddle = Lanes::upper(Lanes::upper(w[1], w[4]), w[7]);
+    const auto rank2 = Lanes::lower(Lanes::upper(middleLow, smallestMiddle), Lanes::lower(largestLow, smallestHigh));
+    const auto rank6 = Lanes::upper(Lanes::lower(middleHigh, largestMiddle), Lanes::upper(largestLow, smallestHigh));
     return Lanes::lower(Lanes::upper(v, rank2), rank6);
 }
 
