@@ -226,9 +226,9 @@ template <class Lanes>
     return largest;
 }
 
-// Row `row` into slot `slot` for windows that read the host's row: its
-// largest sample, of the samples that the edges read only when late, and
-// the padded row's columns that the edges read only.
+// Row `row` into slot `slot` for windows that read the host's row: the
+// padded row's columns that only the edges read, and the row's largest
+// sample (late: the largest of the samples those columns hold).
 template <class Lanes>
 [[gnu::noinline]] void prepareRowEdges(const NetworkRows<Lanes>& rows, RankPlaneJob& job, int32_t row, int32_t slot,
                                        bool late) {
