@@ -649,9 +649,9 @@ template <class Lanes, int Radius>
 // stay in the sorted columns: above every admitted one, they take ranks from
 // A on, which k = A / 2 never reaches; windows whose samples are all admitted
 // or all left out take their results without choosing ranks. Copies is 0,
-// 4 (the bounds picked by hand) or anyCopies. Without Counted, returns
-// whether every sample of the input rows' outputs xBegin .. xEnd - 1 is at
-// or below the bound.
+// 4 (the bounds picked by hand) or anyCopies. Without Counted, for 16-bit
+// samples, returns whether every sample of the input rows' outputs xBegin ..
+// xEnd - 1 is at or below the bound.
 constexpr int32_t anyCopies = -1;
 template <class Lanes, int32_t Copies, bool Counted>
 [[gnu::noinline]] bool columnPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* input,
@@ -687,8 +687,9 @@ template <class Lanes, int32_t Copies, bool Counted>
                 w[3 * j + 1] = Lanes::upper(low[j], Lanes::lower(other, high[j]));
                 w[3 * j + 2] = Lanes::upper(other, high[j]);
             });
-            // The middle column's largest: both rows' windows cover the input rows' outputs.
-            if constexpr (!Counted) largest = Lanes::upper(largest, w[5]);
+            // The middle column's largest: both rows' windows cover the input
+            // rows' outputs. Only 16-bit samples can lie above full scale.
+            if constexpr (!Counted && sizeof(typename Lanes::Sample) == 2) largest = Lanes::upper(largest, w[5]);
             if constexpr (Counted) {
                 const Vector admitted = Lanes::add(Lanes::add(Lanes::load(counts[1] + x), Lanes::load(counts[2] + x)),
                                                    Lanes::load(counts[3 * r] + x));
