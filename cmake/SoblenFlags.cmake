@@ -1,5 +1,10 @@
 add_compile_options(-Wall -Wextra)
 
+# Release builds optimise for speed where the time goes, the filter's row
+# loops (filter/CMakeLists.txt gives them -O3), and take -O2 elsewhere,
+# which is as fast there and keeps the module smaller.
+string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     # Single and double precision must round as the filter expects:

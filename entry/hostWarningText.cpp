@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -25,6 +26,15 @@ void appendMagnitude(uint8_t* text, uint64_t magnitude) {
         magnitude /= 10;
     } while (magnitude != 0);
     while (count > 0) appendCharacter(text, digits[--count]);
+}
+
+// Exact up to 10^22, more digits than a double holds, and infinite past the
+// largest double, as pow's is; pow itself would bring the whole exponential
+// library into the module.
+double powerOfTen(int32_t exponent) {
+    double power = 1.0;
+    for (int32_t i = 0; i < exponent && power <= std::numeric_limits<double>::max(); ++i) power *= 10.0;
+    return power;
 }
 
 double fractionalPart(double x) {
@@ -82,10 +92,10 @@ void formatDecimal(uint8_t* out, double value, int32_t decimals) {
     setLength(out, 0);
     if (!(value >= 0.0 && value < formattableLimit)) return;
     if (decimals < 0) decimals = 0;
-    if (fractionalPart(value * std::pow(10.0, decimals)) * 10.0 >= 5.0) {
-        value += 5.0 / std::pow(10.0, decimals + 1);
+    if (fractionalPart(value * powerOfTen(decimals)) * 10.0 >= 5.0) {
+        value += 5.0 / powerOfTen(decimals + 1);
     }
-    if (decimals > 1 && fractionalPart(value * std::pow(10.0, decimals - 1)) * 10.0 < 1.0) --decimals;
+    if (decimals > 1 && fractionalPart(value * powerOfTen(decimals - 1)) * 10.0 < 1.0) --decimals;
 
     double whole = 0.0;
     double fraction = std::modf(value, &whole);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <cpuid.h>
+#endif
+
 #include "entry/workMemory.h"
 #include "filter/fastRankRows.h"
 #include "filter/sampleFloats.h"
@@ -26,6 +30,25 @@ constexpr int32_t largestNetworkRadius = 3;
 // Histogram levels of each depth.
 constexpr int32_t eightBitLevels = 256;
 constexpr int32_t sixteenBitLevels = 65536;
+
+#if defined(__SSE2__) && !defined(SOBLEN_RANK_SSE2_ONLY)
+// AVX2 is usable when the processor has it and the system saves the wide
+// registers on a thread switch. Asked of the processor directly: the
+// compiler's own check brings a table of every feature it knows into the
+// module.
+bool processorRunsAvx2() {
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    constexpr unsigned int osSavesState = 1u << 27, hasAvx = 1u << 28;
+    if ((c & osSavesState) == 0 || (c & hasAvx) == 0) return false;
+    unsigned int low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    // The SSE and the AVX halves of the registers.
+    if ((low & 6u) != 6u) return false;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b & (1u << 5)) != 0;
+}
+#endif
 
 }  // namespace
 
@@ -57,8 +80,7 @@ bool rankInstructionSetAvailable(RankInstructionSet instructions) {
             return true;
 #if !defined(SOBLEN_RANK_SSE2_ONLY)
         case rankAvx2:
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2") != 0;
+            return processorRunsAvx2();
 #endif
 #endif
         default:
