@@ -47,6 +47,19 @@ std::string classOf(HWND window) {
     return name;
 }
 
+int32_t textWidth(HWND control) {
+    wchar_t wide[512] = {};
+    const int length = GetWindowTextW(control, wide, 512);
+    const HDC dc = GetDC(control);
+    const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0));
+    const HGDIOBJ before = font != nullptr ? SelectObject(dc, font) : nullptr;
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide, length, &size);
+    if (before != nullptr) SelectObject(dc, before);
+    ReleaseDC(control, dc);
+    return int32_t(size.cx);
+}
+
 BOOL CALLBACK snapshotControl(HWND control, LPARAM context) {
     auto* snapshot = reinterpret_cast<DialogSnapshot*>(context);
     const int32_t id = GetDlgCtrlID(control);
@@ -56,6 +69,7 @@ BOOL CALLBACK snapshotControl(HWND control, LPARAM context) {
     MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
     snapshot->rects[id] = rect;
     const std::string name = classOf(control);
+    if (name == "Static") snapshot->textWidths[id] = textWidth(control);
     if (name == TRACKBAR_CLASSA) snapshot->positions[id] = int32_t(SendMessageA(control, TBM_GETPOS, 0, 0));
     if (name == "Edit") {
         DWORD start = 0;

@@ -112,6 +112,9 @@ struct DialogSnapshot {
     RECT window{};
     POINT clientOrigin{};
     std::map<int32_t, RECT> rects;
+    // How wide the text of every static control is in its own font, in
+    // pixels, by identifier: more than its rectangle's width is clipped.
+    std::map<int32_t, int32_t> textWidths;
     int32_t focus = 0;
     bool parametersStored = false;
     StoredParameters parameters{};

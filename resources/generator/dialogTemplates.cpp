@@ -117,9 +117,12 @@ DialogTemplate parametersDialogTemplate() {
         item(1007, dialogClassStatic, u"", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_BLACKFRAME, 7, 7, 64, 64),
         item(1008, dialogClassStatic, u"100%", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTERIMAGE | SS_CENTER, 28, 74,
              24, 15),
-        item(1010, dialogClassStatic, u"Amount", label, 15, 110, 23, 12),
-        item(1016, dialogClassStatic, u"Weight", label, 15, 140, 20, 12),
-        item(1019, dialogClassStatic, u"Threshold", label, 15, 170, 30, 12),
+        // The labels reach to just before the edit fields: the template's
+        // face is seldom there, and a wider one in its place clips a label
+        // of the text's own width.
+        item(1010, dialogClassStatic, u"Amount", label, 15, 110, 80, 12),
+        item(1016, dialogClassStatic, u"Weight", label, 15, 140, 80, 12),
+        item(1019, dialogClassStatic, u"Threshold", label, 15, 170, 80, 12),
     };
     return dialog;
 }

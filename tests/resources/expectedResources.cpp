@@ -238,9 +238,9 @@ DialogFields expectedParametersDialog() {
         plainItem(1020, edit, u"", 0x50810080, 100, 170, 25, 12),
         plainItem(1007, staticText, u"", 0x50000107, 7, 7, 64, 64),
         plainItem(1008, staticText, u"100%", 0x50020201, 28, 74, 24, 15),
-        plainItem(1010, staticText, u"Amount", 0x50020200, 15, 110, 23, 12),
-        plainItem(1016, staticText, u"Weight", 0x50020200, 15, 140, 20, 12),
-        plainItem(1019, staticText, u"Threshold", 0x50020200, 15, 170, 30, 12),
+        plainItem(1010, staticText, u"Amount", 0x50020200, 15, 110, 80, 12),
+        plainItem(1016, staticText, u"Weight", 0x50020200, 15, 140, 80, 12),
+        plainItem(1019, staticText, u"Threshold", 0x50020200, 15, 170, 80, 12),
     };
     return dialog;
 }

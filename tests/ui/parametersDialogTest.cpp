@@ -65,6 +65,12 @@ TEST(ParametersDialog, OpensCentredWithItsTextsTheStoredValuesAndAFilteredPrevie
     EXPECT_EQ(open.texts.at(idCancel), u8"ｷｬﾝｾﾙ");
     EXPECT_EQ(open.texts.at(1009), u8"オプション");
     EXPECT_EQ(open.texts.at(idZoomLabel), "100%");
+    // Each label shows its whole text, in the font the system gives the
+    // template's face under this code page.
+    for (const int32_t label : {idAmountLabel, idWeightLabel, idThresholdLabel, idZoomLabel}) {
+        const RECT r = open.rects.at(label);
+        EXPECT_LE(open.textWidths.at(label), r.right - r.left) << open.texts.at(label) << " is clipped";
+    }
     const struct {
         int32_t edit;
         int32_t slider;
@@ -288,6 +294,9 @@ TEST(ParametersDialog, ZoomStopsAt1200PercentAndAt1Percent) {
 
     EXPECT_EQ(before(run.recording, atSmallest).texts.at(idZoomLabel), "1200%");
     EXPECT_EQ(before(run.recording, atSmallest + 1).texts.at(idZoomLabel), "1200%");
+    const DialogSnapshot& nearest = before(run.recording, atSmallest + 1);
+    const RECT label = nearest.rects.at(idZoomLabel);
+    EXPECT_LE(nearest.textWidths.at(idZoomLabel), label.right - label.left) << "1200% is clipped";
     EXPECT_TRUE(eventsBetween(run.recording, atSmallest, atSmallest + 1).empty()) << "no render, no paint";
     EXPECT_EQ(before(run.recording, atLargest).texts.at(idZoomLabel), "1%");
     EXPECT_EQ(before(run.recording, atLargest + 1).texts.at(idZoomLabel), "1%");
