@@ -1,6 +1,7 @@
 #include "filter/fastRank.h"
 
 #include <algorithm>
+#include <atomic>
 
 #if defined(__SSE2__)
 #include <cpuid.h>
@@ -36,7 +37,7 @@ constexpr int32_t sixteenBitLevels = 65536;
 // registers on a thread switch. Asked of the processor directly: the
 // compiler's own check brings a table of every feature it knows into the
 // module.
-bool processorRunsAvx2() {
+bool askProcessorForAvx2() {
     unsigned int a = 0, b = 0, c = 0, d = 0;
     if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
     constexpr unsigned int osSavesState = 1u << 27, hasAvx = 1u << 28;
@@ -47,6 +48,18 @@ bool processorRunsAvx2() {
     if ((low & 6u) != 6u) return false;
     if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
     return (b & (1u << 5)) != 0;
+}
+
+// Asked once: in a virtual machine each question costs microseconds. Threads
+// that ask at the same time get the same answer.
+bool processorRunsAvx2() {
+    static std::atomic<int> known{0};
+    int answer = known.load(std::memory_order_relaxed);
+    if (answer == 0) {
+        answer = askProcessorForAvx2() ? 1 : -1;
+        known.store(answer, std::memory_order_relaxed);
+    }
+    return answer > 0;
 }
 #endif
 
