@@ -90,6 +90,10 @@ template <class Buckets, class F>
     inBucketSteps(Buckets::of(copies), f, std::make_integer_sequence<int, Buckets::count>{});
 }
 
+// The most samples from one pixel to the next that the row pairs take.
+template <class Lanes>
+constexpr int32_t largestPairStep = std::max(Lanes::width, 4);
+
 template <class Lanes>
 struct NetworkRows {
     using Sample = typename Lanes::Sample;
@@ -117,16 +121,18 @@ struct NetworkRows {
     // Radius 1 on rows of samples side by side: outputs from pairBegin, the
     // first vector whose windows lie inside the row, to rightBegin read the
     // host's rows as they are, the others the padded rows before leftEnd and
-    // from rightBegin. For the windows of a row pair, the admitted samples of
-    // each row's three window columns: those of a row with a left-out sample
-    // in its slot of rowCounts, 3 in allAdmitted.
+    // from rightBegin. The row pairs' sorted columns of halvedPairRows take
+    // the sorted rows, the counts and rows of their own.
     bool direct;
     // A bound at or above the host's full scale leaves out only samples
     // above it, which hosts do not make: the row pairs then look for them as
     // they filter, instead of reading each row once more before.
     bool lateLargest;
-    Sample* rowCounts[rankWindowRows];
-    Sample* allAdmitted;
+    // Row pairs without copies, where samples can be left out, filtered by
+    // halvedPairRows whatever their samples: their rows' largest covers
+    // only what the edges read.
+    bool halvedPairs;
+    Sample* pairColumns[8];
     const uint8_t* host;
     int64_t hostRowBytes;
     int32_t leftEnd;
@@ -158,8 +164,11 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     rows.outside = row(2 * rows.ring + size);
     rows.counts = row(2 * rows.ring + size + 1);
     if constexpr (Radius == 1) {
-        for (int32_t i = 0; i < rows.ring; ++i) rows.rowCounts[i] = row(2 * rows.ring + size + 2 + i);
-        rows.allAdmitted = row(3 * rows.ring + size + 2);
+        // The sorted rows and the counts, which the pair's edges fill after
+        // it, then rows of their own.
+        for (int32_t i = 0; i < size; ++i) rows.pairColumns[i] = rows.sorted[i];
+        rows.pairColumns[size] = rows.counts;
+        for (int32_t i = size + 1; i < 8; ++i) rows.pairColumns[i] = row(2 * rows.ring + 1 + i);
     }
     const int32_t lanes = Lanes::width;
     const int32_t vectorEnd = (rows.width + lanes - 1) / lanes * lanes;
@@ -172,9 +181,11 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     const bool sideBySide = job.interleaved > 1 || job.pixelBytes == job.bytesPerSample;
     const bool aligned = reinterpret_cast<uintptr_t>(rows.host) % sizeof(Sample) == 0 &&
                          job.rowBytes % int64_t(sizeof(Sample)) == 0;
-    rows.direct = Radius == 1 && sideBySide && aligned && rows.rightBegin - rows.leftEnd >= 2 * lanes;
+    rows.direct = Radius == 1 && sideBySide && aligned && rows.rightBegin - rows.leftEnd >= 2 * lanes &&
+                  rows.step <= largestPairStep<Lanes>;
     rows.lateLargest = sizeof(Sample) == 2 && rows.direct && !job.everyAdmitted &&
                        uint32_t(job.settings.bound) >= 32768;
+    rows.halvedPairs = rows.direct && !job.everyAdmitted && job.settings.centreCopies == 0 && !rows.lateLargest;
     return rows;
 }
 
@@ -248,7 +259,7 @@ template <class Lanes>
         }
     }
     job.rowWhole[slot] = false;
-    if (sizeof(Sample) == 2 && late) {
+    if (late) {
         const int32_t rightFirst = rows.rightBegin - rows.pad;
         job.rowLargest[slot] = std::max(largestOfRow<Lanes>(host, rows.leftEnd - rows.pad),
                                         largestOfRow<Lanes>(host + rightFirst, rows.width - rightFirst));
@@ -258,22 +269,12 @@ template <class Lanes>
     // The edges of windows with a left-out sample read the admitted ring.
     const uint32_t bound = uint32_t(job.settings.bound);
     Sample* admitted = rows.admitted[slot];
+    const typename Lanes::Vector boundVector = Lanes::splat(Lanes::domainOf(bound));
+    // Both spans start and end at whole vectors.
     for (const auto& [begin, end] : {std::pair{0, rows.leftEnd}, std::pair{rows.rightBegin, rows.columnEnd}}) {
-        for (int32_t p = begin; p < end; ++p) {
-            admitted[p] = Lanes::domainOf(samples[p]) > bound ? Lanes::topValue : samples[p];
+        for (int32_t p = begin; p < end; p += Lanes::width) {
+            Lanes::store(admitted + p, Lanes::exclude(Lanes::load(samples + p), boundVector));
         }
-    }
-    if (job.rowLargest[slot] <= bound) return;
-    // The row pairs' windows, outputs from pairBegin to rightBegin.
-    using Vector = typename Lanes::Vector;
-    const Vector boundVector = Lanes::splat(Lanes::domainOf(bound));
-    for (int32_t x = rows.pairBegin; x < rows.rightBegin; x += Lanes::width) {
-        Vector count = Lanes::splat(0);
-        unrolled<3>([&](auto j) {
-            const Vector v = Lanes::fromSamples(Lanes::load(host + x + (j - 1) * rows.step));
-            count = Lanes::sub(count, Lanes::notAbove(v, boundVector));
-        });
-        Lanes::store(rows.rowCounts[slot] + x, count);
     }
 }
 
@@ -644,18 +645,13 @@ template <class Lanes, int Radius>
 // each column's two middle samples, ordered once, make the sorted column of
 // both windows with the sample above or below them. Every sample admitted:
 // without copies the middle; with c copies, as rankPairRow, the window is the
-// area, so both ranks are the same for every output. With Counted, no
-// copies, A is the sum of the input rows' counts, and the left-out samples
-// stay in the sorted columns: above every admitted one, they take ranks from
-// A on, which k = A / 2 never reaches; windows whose samples are all admitted
-// or all left out take their results without choosing ranks. Copies is 0,
-// 4 (the bounds picked by hand) or anyCopies. Without Counted, for 16-bit
-// samples, returns whether every sample of the input rows' outputs xBegin ..
-// xEnd - 1 is at or below the bound.
+// area, so both ranks are the same for every output. Copies is 0, 4 (the
+// bounds picked by hand) or anyCopies. For 16-bit samples, returns whether
+// every sample of the input rows' outputs xBegin .. xEnd - 1 is at or below
+// the bound.
 constexpr int32_t anyCopies = -1;
-template <class Lanes, int32_t Copies, bool Counted>
+template <class Lanes, int32_t Copies>
 [[gnu::noinline]] bool columnPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* input,
-                                      const typename Lanes::Sample* const* counts,
                                       typename Lanes::Sample* const* out, int32_t copies, uint32_t bound,
                                       int32_t xBegin, int32_t xEnd) {
     // A copy of its own, which no store to the output can change.
@@ -689,20 +685,7 @@ template <class Lanes, int32_t Copies, bool Counted>
             });
             // The middle column's largest: both rows' windows cover the input
             // rows' outputs. Only 16-bit samples can lie above full scale.
-            if constexpr (!Counted && sizeof(typename Lanes::Sample) == 2) largest = Lanes::upper(largest, w[5]);
-            if constexpr (Counted) {
-                const Vector admitted = Lanes::add(Lanes::add(Lanes::load(counts[1] + x), Lanes::load(counts[2] + x)),
-                                                   Lanes::load(counts[3 * r] + x));
-                if (!Lanes::every(Lanes::equal(admitted, Lanes::splat(9)))) {
-                    const Vector v = Lanes::fromSamples(Lanes::load(input[r + 1] + x));
-                    Vector result = v;
-                    if (!Lanes::every(Lanes::equal(admitted, Lanes::splat(0)))) {
-                        result = middleOfAdmitted<Lanes, 1>(w, admitted, v);
-                    }
-                    storeOutputs<Lanes>(rows, out[r], x, Lanes::toSamples(result));
-                    return;
-                }
-            }
+            if constexpr (sizeof(typename Lanes::Sample) == 2) largest = Lanes::upper(largest, w[5]);
             if constexpr (Copies == 4) {
                 const Vector v = Lanes::fromSamples(Lanes::load(input[r + 1] + x));
                 storeOutputs<Lanes>(rows, out[r], x, Lanes::toSamples(clampToRanks2And6<Lanes>(w, v)));
@@ -717,6 +700,104 @@ template <class Lanes, int32_t Copies, bool Counted>
         });
     }
     return Lanes::every(Lanes::notAbove(largest, Lanes::splat(Lanes::domainOf(bound))));
+}
+
+// Radius 1, no copies, output rows y and y + 1 from the host's input rows
+// y - 1 .. y + 2 as columnPairRows, for windows with left-out samples. With
+// L of the window's 9 samples left out, the middle of the admitted ones is
+// rank 4 of the window once floor(L / 2) left-out samples are made the bottom
+// value (the others stay above every admitted sample), or, with none
+// admitted, the left-out rank 4 in place of the centre. Each column of 3
+// sorted, with L_j left out, gives up floor(L_j / 2) of them: with two or
+// more, its middle. A window's second column gives up one more when the
+// first holds an odd number, its third when the first two together do: the
+// column then moves up by one under the bottom value, dropping a left-out
+// top. The columns and their parities are made once for both rows, a block
+// ahead of the windows that read them.
+template <class Lanes>
+[[gnu::noinline]] void halvedPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* input,
+                                      typename Lanes::Sample* const* out, uint32_t bound, int32_t xBegin,
+                                      int32_t xEnd) {
+    // A copy of its own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
+    using Sample = typename Lanes::Sample;
+    using Vector = typename Lanes::Vector;
+    constexpr int32_t lanes = Lanes::width;
+    // The columns of a block of outputs and of the samples beside it, small
+    // enough to stay in the first-level cache.
+    constexpr int32_t blockVectors = 16;
+    constexpr int32_t block = blockVectors * lanes;
+    constexpr int32_t columnSamples = block + lanes + 2 * largestPairStep<Lanes>;
+    // Row r's columns: ranks 0 to 2 in columns[4 r] to [4 r + 2], the
+    // parity of its left-out samples in [4 r + 3].
+    alignas(32) Sample columns[8][columnSamples];
+    const int32_t step = rows.step;
+    const Vector boundVector = Lanes::splat(Lanes::domainOf(bound));
+    const Vector bottom = Lanes::splat(Lanes::bottomValue);
+    for (int32_t blockBegin = xBegin; blockBegin < xEnd; blockBegin += block) {
+        const int32_t blockEnd = std::min(blockBegin + block, xEnd);
+        // Host sample `origin` is sample 0 of the columns; the last vector
+        // is moved back to end at the row's end.
+        const int32_t origin = blockBegin - step;
+        Vector leftOut = Lanes::splat(0);
+        for (int32_t p = origin; p < blockEnd + step; p += lanes) {
+            const int32_t q = std::min(p, rows.width - lanes);
+            const int32_t i = q - origin;
+            const Vector b = Lanes::fromSamples(Lanes::load(input[1] + q));
+            const Vector c = Lanes::fromSamples(Lanes::load(input[2] + q));
+            const Vector low = Lanes::lower(b, c);
+            const Vector high = Lanes::upper(b, c);
+            const Vector bAbove = Lanes::above(b, boundVector);
+            const Vector cAbove = Lanes::above(c, boundVector);
+            const Vector middleOdd = Lanes::differ(bAbove, cAbove);
+            leftOut = Lanes::either(leftOut, Lanes::either(bAbove, cAbove));
+            unrolled<2>([&](auto r) {
+                const Vector other = Lanes::fromSamples(Lanes::load(input[3 * r] + q));
+                const Vector otherAbove = Lanes::above(other, boundVector);
+                leftOut = Lanes::either(leftOut, otherAbove);
+                const Vector s0 = Lanes::lower(other, low);
+                const Vector s1 = Lanes::upper(low, Lanes::lower(other, high));
+                const Vector s2 = Lanes::upper(other, high);
+                const Vector two = Lanes::above(s1, boundVector);
+                Lanes::store(columns[4 * r] + i, Lanes::choose(two, bottom, s0));
+                Lanes::store(columns[4 * r + 1] + i, Lanes::choose(two, s0, s1));
+                Lanes::store(columns[4 * r + 2] + i, s2);
+                Lanes::store(columns[4 * r + 3] + i, Lanes::differ(middleOdd, otherAbove));
+            });
+        }
+        // Every window of the block whole: the middle of its columns.
+        const bool mixed = !Lanes::every(Lanes::equal(leftOut, Lanes::splat(0)));
+        for (int32_t x = blockBegin; x < blockEnd; x += lanes) {
+            // Window column j of output x is host sample x + (j - 1) × step,
+            // column x - blockBegin + j × step.
+            const int32_t i = x - blockBegin;
+            unrolled<2>([&](auto r) {
+                const Sample(*column)[columnSamples] = columns + 4 * r;
+                Vector w[9];
+                unrolled<3>([&](auto j) {
+                    unrolled<3>([&](auto k) { w[3 * j + k] = Lanes::load(column[k] + i + j * step); });
+                });
+                if (!mixed) {
+                    storeOutputs<Lanes>(rows, out[r], x, Lanes::toSamples(middleOfColumns<Lanes>(w)));
+                    return;
+                }
+                const Vector firstOdd = Lanes::load(column[3] + i);
+                const Vector secondOdd = Lanes::load(column[3] + i + step);
+                const Vector thirdOdd = Lanes::load(column[3] + i + 2 * step);
+                const auto moveUp = [&](auto j, Vector mask) {
+                    w[3 * j + 2] = Lanes::choose(mask, w[3 * j + 1], w[3 * j + 2]);
+                    w[3 * j + 1] = Lanes::choose(mask, w[3 * j], w[3 * j + 1]);
+                    w[3 * j] = Lanes::choose(mask, bottom, w[3 * j]);
+                };
+                moveUp(std::integral_constant<int, 1>{}, Lanes::both(firstOdd, secondOdd));
+                moveUp(std::integral_constant<int, 2>{}, Lanes::both(Lanes::differ(firstOdd, secondOdd), thirdOdd));
+                const Vector middle = middleOfColumns<Lanes>(w);
+                const Vector centre = Lanes::fromSamples(Lanes::load(input[r + 1] + x));
+                storeOutputs<Lanes>(rows, out[r], x,
+                                    Lanes::toSamples(Lanes::choose(Lanes::above(middle, boundVector), centre, middle)));
+            });
+        }
+    }
 }
 
 // Radius 1: output rows y and y + 1 at once when both windows lie inside the
@@ -740,7 +821,7 @@ template <class Lanes>
         if (copies != 0 && afterLeftOut) {
             prepareRow<Lanes, 1>(rows, job, row, row % rows.ring);
         } else {
-            prepareRowEdges<Lanes>(rows, job, row, row % rows.ring, rows.lateLargest);
+            prepareRowEdges<Lanes>(rows, job, row, row % rows.ring, rows.lateLargest || rows.halvedPairs);
         }
     }
     int32_t slots[4];
@@ -752,36 +833,29 @@ template <class Lanes>
             if (job.largestOfEdges[slots[j]]) prepareRowEdges<Lanes>(rows, job, y - 1 + j, slots[j], false);
         }
     };
-    // Windows with a left-out sample need every row's count.
-    for (int32_t j = 0; lateRows && j < 4; ++j) {
-        if (job.rowLargest[slots[j]] > bound) {
-            learnWholeRows();
-            break;
-        }
-    }
+    // A row whose largest covers only its edges is known to hold a left-out
+    // sample when they do; windows with one are right for any samples.
     bool leftOut[4];
     bool anyLeftOut = false;
     const Sample* host[4];
-    const Sample* counts[4];
     for (int32_t j = 0; j < 4; ++j) {
         leftOut[j] = job.rowLargest[slots[j]] > bound;
         if (leftOut[j] && copies != 0) return false;
-        // A row prepared whole for single rows has no counts.
-        if (leftOut[j] && job.rowWhole[slots[j]]) prepareRowEdges<Lanes>(rows, job, y - 1 + j, slots[j], false);
         anyLeftOut = anyLeftOut || leftOut[j];
         host[j] = hostRow(rows, y - 1 + j);
-        counts[j] = leftOut[j] ? rows.rowCounts[slots[j]] : rows.allAdmitted;
     }
     Sample* out[2] = {rows.output + int64_t(y) * job.outputStride, rows.output + int64_t(y + 1) * job.outputStride};
     const int32_t xBegin = rows.pairBegin;
     const int32_t xEnd = rows.rightBegin;
-    if (anyLeftOut) {
-        columnPairRows<Lanes, 0, true>(rows, host, counts, out, copies, bound, xBegin, xEnd);
+    if (rows.halvedPairs || anyLeftOut) {
+        halvedPairRows<Lanes>(rows, host, out, bound, xBegin, xEnd);
+        // Its columns took the counts' row.
+        job.countedRows = -1;
     } else {
         const bool admitted =
-            copies == 0   ? columnPairRows<Lanes, 0, false>(rows, host, counts, out, copies, bound, xBegin, xEnd)
-            : copies == 4 ? columnPairRows<Lanes, 4, false>(rows, host, counts, out, copies, bound, xBegin, xEnd)
-                          : columnPairRows<Lanes, anyCopies, false>(rows, host, counts, out, copies, bound, xBegin, xEnd);
+            copies == 0   ? columnPairRows<Lanes, 0>(rows, host, out, copies, bound, xBegin, xEnd)
+            : copies == 4 ? columnPairRows<Lanes, 4>(rows, host, out, copies, bound, xBegin, xEnd)
+                          : columnPairRows<Lanes, anyCopies>(rows, host, out, copies, bound, xBegin, xEnd);
         if (lateRows && !admitted) {
             // A left-out sample that only the rows' edges were looked at
             // for: the rows' whole largest, and the pair again over what was
@@ -834,9 +908,6 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
         // Room past the rows is read, never used; zeroed so that it is never undefined.
         std::memset(job.work, 0, size_t(rowCount) * size_t(job.rowStride) * sizeof(Sample));
         for (int32_t p = 0; p < rows.columnEnd; ++p) rows.outside[p] = Lanes::topValue;
-        if constexpr (Radius == 1) {
-            for (int32_t p = 0; p < rows.columnEnd; ++p) rows.allAdmitted[p] = 3;
-        }
         job.workReady = true;
     }
     const int32_t width = rows.width;

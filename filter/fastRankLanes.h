@@ -37,6 +37,11 @@ struct ScalarLanes {
     static Vector exclude(Vector v, Vector bound) { return v > bound ? Vector(topValue) : v; }
     static Vector isTop(Vector v) { return v == Vector(topValue) ? -1 : 0; }
     static Vector notAbove(Vector v, Vector bound) { return v <= bound ? -1 : 0; }
+    // bound below the top value.
+    static Vector above(Vector v, Vector bound) { return v > bound ? -1 : 0; }
+    static Vector differ(Vector a, Vector b) { return a ^ b; }
+    static Vector both(Vector a, Vector b) { return a & b; }
+    static Vector either(Vector a, Vector b) { return a | b; }
     static bool every(Vector mask) { return mask != 0; }
     static Vector add(Vector a, Vector b) { return a + b; }
     static Vector sub(Vector a, Vector b) { return a - b; }
@@ -76,6 +81,13 @@ struct Sse2Lanes8 {
     }
     static Vector isTop(Vector v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(-1)); }
     static Vector notAbove(Vector v, Vector bound) { return _mm_cmpeq_epi8(_mm_max_epu8(v, bound), bound); }
+    // bound below the top value: v is above it when it is at least bound + 1.
+    static Vector above(Vector v, Vector bound) {
+        return _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_add_epi8(bound, _mm_set1_epi8(1))), v);
+    }
+    static Vector differ(Vector a, Vector b) { return _mm_xor_si128(a, b); }
+    static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
+    static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
     static bool every(Vector mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static Vector add(Vector a, Vector b) { return _mm_add_epi8(a, b); }
     static Vector sub(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
@@ -119,6 +131,10 @@ struct Sse2Lanes16 {
     }
     static Vector isTop(Vector v) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(0x7FFF)); }
     static Vector notAbove(Vector v, Vector bound) { return _mm_xor_si128(_mm_cmpgt_epi16(v, bound), _mm_set1_epi16(-1)); }
+    static Vector above(Vector v, Vector bound) { return _mm_cmpgt_epi16(v, bound); }
+    static Vector differ(Vector a, Vector b) { return _mm_xor_si128(a, b); }
+    static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
+    static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
     static bool every(Vector mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static Vector add(Vector a, Vector b) { return _mm_add_epi16(a, b); }
     static Vector sub(Vector a, Vector b) { return _mm_sub_epi16(a, b); }

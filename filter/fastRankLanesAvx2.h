@@ -34,6 +34,9 @@ struct Avx2LanesCommon {
     static Vector choose(Vector mask, Vector a, Vector b) { return _mm256_blendv_epi8(b, a, mask); }
     static Vector raiseIf(Vector mask, Vector candidate, Vector current) { return choose(mask, candidate, current); }
     static bool every(Vector mask) { return _mm256_movemask_epi8(mask) == -1; }
+    static Vector differ(Vector a, Vector b) { return _mm256_xor_si256(a, b); }
+    static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+    static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
 };
 
 struct Avx2Lanes8 : Avx2LanesCommon<uint8_t> {
@@ -47,6 +50,10 @@ struct Avx2Lanes8 : Avx2LanesCommon<uint8_t> {
     }
     static Vector isTop(Vector v) { return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(-1)); }
     static Vector notAbove(Vector v, Vector bound) { return _mm256_cmpeq_epi8(_mm256_max_epu8(v, bound), bound); }
+    // bound below the top value: v is above it when it is at least bound + 1.
+    static Vector above(Vector v, Vector bound) {
+        return _mm256_cmpeq_epi8(_mm256_max_epu8(v, _mm256_add_epi8(bound, _mm256_set1_epi8(1))), v);
+    }
     static Vector add(Vector a, Vector b) { return _mm256_add_epi8(a, b); }
     static Vector sub(Vector a, Vector b) { return _mm256_sub_epi8(a, b); }
     static Vector greater(Vector a, Vector b) { return _mm256_cmpgt_epi8(a, b); }
@@ -65,6 +72,10 @@ struct Avx2Lanes16 : Avx2LanesCommon<uint16_t> {
     }
     static Vector isTop(Vector v) { return _mm256_cmpeq_epi16(v, _mm256_set1_epi16(-1)); }
     static Vector notAbove(Vector v, Vector bound) { return _mm256_cmpeq_epi16(_mm256_max_epu16(v, bound), bound); }
+    // bound below the top value: v is above it when it is at least bound + 1.
+    static Vector above(Vector v, Vector bound) {
+        return _mm256_cmpeq_epi16(_mm256_max_epu16(v, _mm256_add_epi16(bound, _mm256_set1_epi16(1))), v);
+    }
     static Vector add(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
     static Vector sub(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
     static Vector greater(Vector a, Vector b) { return _mm256_cmpgt_epi16(a, b); }
