@@ -739,7 +739,7 @@ template <class Lanes>
         // Host sample `origin` is sample 0 of the columns; the last vector
         // is moved back to end at the row's end.
         const int32_t origin = blockBegin - step;
-        Vector leftOut = Lanes::splat(0);
+        Vector largest = bottom;
         for (int32_t p = origin; p < blockEnd + step; p += lanes) {
             const int32_t q = std::min(p, rows.width - lanes);
             const int32_t i = q - origin;
@@ -750,14 +750,13 @@ template <class Lanes>
             const Vector bAbove = Lanes::above(b, boundVector);
             const Vector cAbove = Lanes::above(c, boundVector);
             const Vector middleOdd = Lanes::differ(bAbove, cAbove);
-            leftOut = Lanes::either(leftOut, Lanes::either(bAbove, cAbove));
             unrolled<2>([&](auto r) {
                 const Vector other = Lanes::fromSamples(Lanes::load(input[3 * r] + q));
                 const Vector otherAbove = Lanes::above(other, boundVector);
-                leftOut = Lanes::either(leftOut, otherAbove);
                 const Vector s0 = Lanes::lower(other, low);
                 const Vector s1 = Lanes::upper(low, Lanes::lower(other, high));
                 const Vector s2 = Lanes::upper(other, high);
+                largest = Lanes::upper(largest, s2);
                 const Vector two = Lanes::above(s1, boundVector);
                 Lanes::store(columns[4 * r] + i, Lanes::choose(two, bottom, s0));
                 Lanes::store(columns[4 * r + 1] + i, Lanes::choose(two, s0, s1));
@@ -766,7 +765,7 @@ template <class Lanes>
             });
         }
         // Every window of the block whole: the middle of its columns.
-        const bool mixed = !Lanes::every(Lanes::equal(leftOut, Lanes::splat(0)));
+        const bool mixed = !Lanes::every(Lanes::notAbove(largest, boundVector));
         for (int32_t x = blockBegin; x < blockEnd; x += lanes) {
             // Window column j of output x is host sample x + (j - 1) × step,
             // column x - blockBegin + j × step.

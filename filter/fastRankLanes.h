@@ -41,7 +41,6 @@ struct ScalarLanes {
     static Vector above(Vector v, Vector bound) { return v > bound ? -1 : 0; }
     static Vector differ(Vector a, Vector b) { return a ^ b; }
     static Vector both(Vector a, Vector b) { return a & b; }
-    static Vector either(Vector a, Vector b) { return a | b; }
     static bool every(Vector mask) { return mask != 0; }
     static Vector add(Vector a, Vector b) { return a + b; }
     static Vector sub(Vector a, Vector b) { return a - b; }
@@ -87,7 +86,6 @@ struct Sse2Lanes8 {
     }
     static Vector differ(Vector a, Vector b) { return _mm_xor_si128(a, b); }
     static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
-    static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
     static bool every(Vector mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static Vector add(Vector a, Vector b) { return _mm_add_epi8(a, b); }
     static Vector sub(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
@@ -134,7 +132,6 @@ struct Sse2Lanes16 {
     static Vector above(Vector v, Vector bound) { return _mm_cmpgt_epi16(v, bound); }
     static Vector differ(Vector a, Vector b) { return _mm_xor_si128(a, b); }
     static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
-    static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
     static bool every(Vector mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static Vector add(Vector a, Vector b) { return _mm_add_epi16(a, b); }
     static Vector sub(Vector a, Vector b) { return _mm_sub_epi16(a, b); }

@@ -36,7 +36,6 @@ struct Avx2LanesCommon {
     static bool every(Vector mask) { return _mm256_movemask_epi8(mask) == -1; }
     static Vector differ(Vector a, Vector b) { return _mm256_xor_si256(a, b); }
     static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
-    static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
 };
 
 struct Avx2Lanes8 : Avx2LanesCommon<uint8_t> {
