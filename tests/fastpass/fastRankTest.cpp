@@ -309,32 +309,36 @@ TEST(FastRank, EverySampleEqualsTheReferenceKernel) {
 // Interior rows far from the plane's edges, at every radius with and without
 // copies (four of them at 3 × 3 ranked apart), on planes wider than several
 // vectors, read from samples side by side and from pixels of several: the
-// fixed-rank kernels at every lane.
+// fixed-rank kernels at every lane. The wider plane holds several of the
+// blocks that 3 × 3 windows with left-out samples are taken in, some with a
+// left-out sample and some without.
 TEST(FastRank, WidePlanesEqualTheReferenceKernel) {
-    const Area area{300, 16};
-    for (int32_t bytesPerSample : {1, 2}) {
-        for (const Image& image : testImages(bytesPerSample, area.width * area.height, 99)) {
-            if (image.name != "random" && image.name != "few values" && image.name != "random up to full scale" &&
-                image.name != "bright now and then" && image.name != "bright rows" &&
-                image.name != "bright runs down columns" && image.name != "above full scale now and then") {
-                continue;
-            }
-            for (int16_t amount : {1, 2, 3}) {
-                for (int16_t weight : {0, 30, 50}) {
-                    for (int16_t threshold : {255, 128}) {
-                        const KernelSettings kernel =
-                            areaKernelSettings(FilterParameters{amount, weight, threshold}, area.width, area.height);
-                        const std::vector<uint32_t> expected = referenceResult(image, area, kernel);
-                        for (RankInstructionSet instructions : availableInstructionSets()) {
-                            for (const Layout& layout : {layouts[0], layouts[1]}) {
-                                RankMethod method = rankUnchanged;
-                                const std::vector<uint32_t> actual = fastResult(
-                                    image, area, layout, rankSettings(kernel, bytesPerSample), instructions, &method);
-                                ASSERT_EQ(actual, expected)
-                                    << image.name << " " << 8 * bytesPerSample << "-bit amount " << amount
-                                    << " weight " << weight << " threshold " << threshold << " "
-                                    << instructionName(instructions) << ", " << layout.pixelSamples
-                                    << " samples a pixel";
+    for (const Area& area : {Area{300, 16}, Area{1100, 5}}) {
+        for (int32_t bytesPerSample : {1, 2}) {
+            for (const Image& image : testImages(bytesPerSample, area.width * area.height, 99)) {
+                if (image.name != "random" && image.name != "few values" && image.name != "random up to full scale" &&
+                    image.name != "bright now and then" && image.name != "bright rows" &&
+                    image.name != "bright runs down columns" && image.name != "above full scale now and then") {
+                    continue;
+                }
+                for (int16_t amount : {1, 2, 3}) {
+                    for (int16_t weight : {0, 30, 50}) {
+                        for (int16_t threshold : {255, 128, 1}) {
+                            const KernelSettings kernel = areaKernelSettings(
+                                FilterParameters{amount, weight, threshold}, area.width, area.height);
+                            const std::vector<uint32_t> expected = referenceResult(image, area, kernel);
+                            for (RankInstructionSet instructions : availableInstructionSets()) {
+                                for (const Layout& layout : {layouts[0], layouts[1]}) {
+                                    RankMethod method = rankUnchanged;
+                                    const std::vector<uint32_t> actual =
+                                        fastResult(image, area, layout, rankSettings(kernel, bytesPerSample),
+                                                   instructions, &method);
+                                    ASSERT_EQ(actual, expected)
+                                        << image.name << " " << 8 * bytesPerSample << "-bit amount " << amount
+                                        << " weight " << weight << " threshold " << threshold << " "
+                                        << instructionName(instructions) << ", " << layout.pixelSamples
+                                        << " samples a pixel, width " << area.width;
+                                }
                             }
                         }
                     }
