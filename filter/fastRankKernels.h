@@ -219,6 +219,16 @@ const typename Lanes::Sample* hostRow(const NetworkRows<Lanes>& rows, int32_t ro
     return reinterpret_cast<const typename Lanes::Sample*>(rows.host + row * rows.hostRowBytes);
 }
 
+template <class Lanes>
+void prefetchRowEdges(const NetworkRows<Lanes>& rows, int32_t row) {
+    const auto* first = reinterpret_cast<const char*>(hostRow(rows, row));
+    const char* end = first + int64_t(rows.width) * int64_t(sizeof(typename Lanes::Sample));
+    for (int32_t line = 0; line < 128; line += 64) {
+        __builtin_prefetch(first + line);
+        __builtin_prefetch(end - 1 - line);
+    }
+}
+
 // The largest of count samples, read in the lane domain.
 template <class Lanes>
 [[gnu::noinline]] uint32_t largestOfRow(const typename Lanes::Sample* row, int32_t count) {
@@ -822,6 +832,9 @@ template <class Lanes>
         } else {
             prepareRowEdges<Lanes>(rows, job, row, row % rows.ring, rows.lateLargest || rows.halvedPairs);
         }
+        // The next pair's new rows are first read at their edges, out of
+        // the order the rows are read in: asked for ahead.
+        if (row + 2 < rows.height) prefetchRowEdges(rows, row + 2);
     }
     int32_t slots[4];
     for (int32_t j = 0; j < 4; ++j) slots[j] = (y - 1 + j) % rows.ring;
