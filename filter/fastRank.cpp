@@ -153,6 +153,7 @@ RankMethod startRankPlane(RankPlaneJob* job) {
     job->method = rankUnchanged;
     job->everyAdmitted = s.bound >= 0 && uint32_t(s.bound) >= largestSample;
     job->rowStride = 0;
+    job->workReady = false;
     startRankRows(job, 0);
     if (s.radius <= 0 || s.bound < 0 || s.centreCopies >= windowLimit) return job->method;
     if (s.radius <= largestNetworkRadius) {
@@ -165,7 +166,6 @@ RankMethod startRankPlane(RankPlaneJob* job) {
 }
 
 void startRankRows(RankPlaneJob* job, int32_t firstRow) {
-    job->workReady = false;
     job->preparedRows = std::max(0, firstRow - job->settings.radius);
     job->countedRows = -1;
 }

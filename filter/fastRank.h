@@ -108,7 +108,9 @@ bool rankInterleaves(const RankSettings& settings);
 RankMethod startRankPlane(RankPlaneJob* job);
 
 // Makes a started job ready for rows from firstRow on, as a stripe of the
-// plane whose rows before it are filtered elsewhere.
+// plane whose rows before it are filtered elsewhere. Work memory that the job
+// made ready stays so for it, and for any job of the same settings and width
+// whose workReady is set.
 void startRankRows(RankPlaneJob* job, int32_t firstRow);
 
 // Writes output rows firstRow .. endRow - 1; rows are taken in order, each

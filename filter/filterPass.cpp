@@ -317,8 +317,11 @@ void filterStripe(FastPass& pass, int32_t thread, int32_t stripe) {
     const int32_t endRow = std::min(firstRow + pass.stripeRows, pass.height);
     ThreadStripe& last = pass.last[thread];
     if (last.plane != plane || last.endRow != firstRow) {
+        // Every plane's job takes the same work memory, made ready once.
+        const bool workReady = last.plane >= 0 && last.job.workReady;
         last.job = pass.planeJobs[plane];
         last.job.work = pass.work[thread];
+        last.job.workReady = workReady;
         startRankRows(&last.job, firstRow);
         last.plane = plane;
     }
