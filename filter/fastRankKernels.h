@@ -661,11 +661,13 @@ template <class Lanes, int Radius>
 // the bound.
 constexpr int32_t anyCopies = -1;
 template <class Lanes, int32_t Copies>
-[[gnu::noinline]] bool columnPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* input,
-                                      typename Lanes::Sample* const* out, int32_t copies, uint32_t bound,
+[[gnu::noinline]] bool columnPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* rowsIn,
+                                      typename Lanes::Sample* const* rowsOut, int32_t copies, uint32_t bound,
                                       int32_t xBegin, int32_t xEnd) {
-    // A copy of its own, which no store to the output can change.
+    // Copies of their own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
+    const typename Lanes::Sample* const input[4] = {rowsIn[0], rowsIn[1], rowsIn[2], rowsIn[3]};
+    typename Lanes::Sample* const out[2] = {rowsOut[0], rowsOut[1]};
     using Vector = typename Lanes::Vector;
     using Network = WindowRanks<3, (9 - 8) / 2, (9 - 1) / 2, (9 + 1) / 2, (9 + 8) / 2>;
     const int32_t lowWire = Network::value.rankWire[(9 - copies) / 2];
@@ -725,12 +727,14 @@ template <class Lanes, int32_t Copies>
 // top. The columns and their parities are made once for both rows, a block
 // ahead of the windows that read them.
 template <class Lanes>
-[[gnu::noinline]] void halvedPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* input,
-                                      typename Lanes::Sample* const* out, uint32_t bound, int32_t xBegin,
+[[gnu::noinline]] void halvedPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* rowsIn,
+                                      typename Lanes::Sample* const* rowsOut, uint32_t bound, int32_t xBegin,
                                       int32_t xEnd) {
-    // A copy of its own, which no store to the output can change.
-    const NetworkRows<Lanes> rows = shared;
     using Sample = typename Lanes::Sample;
+    // Copies of their own, which no store to the output can change.
+    const NetworkRows<Lanes> rows = shared;
+    const Sample* const input[4] = {rowsIn[0], rowsIn[1], rowsIn[2], rowsIn[3]};
+    Sample* const out[2] = {rowsOut[0], rowsOut[1]};
     using Vector = typename Lanes::Vector;
     constexpr int32_t lanes = Lanes::width;
     // The columns of a block of outputs and of the samples beside it, small
