@@ -121,8 +121,7 @@ struct NetworkRows {
     // Radius 1 on rows of samples side by side: outputs from pairBegin, the
     // first vector whose windows lie inside the row, to rightBegin read the
     // host's rows as they are, the others the padded rows before leftEnd and
-    // from rightBegin. The row pairs' sorted columns of halvedPairRows take
-    // the sorted rows, the counts and rows of their own.
+    // from rightBegin.
     bool direct;
     // A bound at or above the host's full scale leaves out only samples
     // above it, which hosts do not make: the row pairs then look for them as
@@ -132,7 +131,6 @@ struct NetworkRows {
     // halvedPairRows whatever their samples: their rows' largest covers
     // only what the edges read.
     bool halvedPairs;
-    Sample* pairColumns[8];
     const uint8_t* host;
     int64_t hostRowBytes;
     int32_t leftEnd;
@@ -163,13 +161,6 @@ NetworkRows<Lanes> networkRowsOf(const RankPlaneJob& job) {
     for (int32_t i = 0; i < size; ++i) rows.sorted[i] = row(2 * rows.ring + i);
     rows.outside = row(2 * rows.ring + size);
     rows.counts = row(2 * rows.ring + size + 1);
-    if constexpr (Radius == 1) {
-        // The sorted rows and the counts, which the pair's edges fill after
-        // it, then rows of their own.
-        for (int32_t i = 0; i < size; ++i) rows.pairColumns[i] = rows.sorted[i];
-        rows.pairColumns[size] = rows.counts;
-        for (int32_t i = size + 1; i < 8; ++i) rows.pairColumns[i] = row(2 * rows.ring + 1 + i);
-    }
     const int32_t lanes = Lanes::width;
     const int32_t vectorEnd = (rows.width + lanes - 1) / lanes * lanes;
     rows.columnEnd = (vectorEnd + 2 * rows.pad + lanes - 1) / lanes * lanes;
@@ -719,13 +710,13 @@ template <class Lanes, int32_t Copies>
 // L of the window's 9 samples left out, the middle of the admitted ones is
 // rank 4 of the window once floor(L / 2) left-out samples are made the bottom
 // value (the others stay above every admitted sample), or, with none
-// admitted, the left-out rank 4 in place of the centre. Each column of 3
-// sorted, with L_j left out, gives up floor(L_j / 2) of them: with two or
-// more, its middle. A window's second column gives up one more when the
-// first holds an odd number, its third when the first two together do: the
-// column then moves up by one under the bottom value, dropping a left-out
-// top. The columns and their parities are made once for both rows, a block
-// ahead of the windows that read them.
+// admitted, the centre in place of the left-out sample that rank 4 then is.
+// Each sorted column of 3, with L_j left out, gives up floor(L_j / 2) of
+// them: with two or more, its middle. A window's second column gives up one
+// more when the first holds an odd number, its third when the first two
+// together do: the column then moves up by one under the bottom value,
+// dropping a left-out top. The columns and their parities are made once for
+// both rows, a block at a time, just before the block's windows read them.
 template <class Lanes>
 [[gnu::noinline]] void halvedPairRows(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* rowsIn,
                                       typename Lanes::Sample* const* rowsOut, uint32_t bound, int32_t xBegin,
@@ -865,8 +856,6 @@ template <class Lanes>
     const int32_t xEnd = rows.rightBegin;
     if (rows.halvedPairs || anyLeftOut) {
         halvedPairRows<Lanes>(rows, host, out, bound, xBegin, xEnd);
-        // Its columns took the counts' row.
-        job.countedRows = -1;
     } else {
         const bool admitted =
             copies == 0   ? columnPairRows<Lanes, 0>(rows, host, out, copies, bound, xBegin, xEnd)

@@ -21,11 +21,11 @@ constexpr int32_t histogramFineLevels(int32_t bytesPerSample) { return bytesPerS
 // The network method's row memory, rows of rowStride samples: two rings of
 // prepared input rows, windowSize sorted rows, a row outside the plane and
 // one of counts. Radius 1 keeps a row more in its rings, for two output rows
-// at a time, and for those four rows more of sorted columns.
+// at a time.
 int32_t networkRowStride(int32_t width, int32_t radius);
 constexpr int32_t networkRingRows(int32_t radius) { return radius == 1 ? 4 : 2 * radius + 1; }
 constexpr int32_t networkRowCount(int32_t radius) {
-    return 2 * networkRingRows(radius) + (2 * radius + 1) + 2 + (radius == 1 ? 4 : 0);
+    return 2 * networkRingRows(radius) + (2 * radius + 1) + 2;
 }
 
 // Row y of the job's plane into out, width samples; returns the largest.
