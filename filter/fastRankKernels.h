@@ -59,19 +59,24 @@ constexpr std::array<uint8_t, Ranks> rankWiresOf() {
     return wires;
 }
 
-// Copy counts 1 .. area - 1 fall into Count buckets of neighbouring counts,
-// each with its networks pruned to the ranks that its counts can read. Each
-// bucket is a copy of a kernel in the module: at radius 3 the interior's
-// fixed rank pairs take two, and the ranks chosen lane by lane, which only
-// windows with left-out samples and the edges' need, one.
-template <int Radius, int Count>
+// Copy counts 1 .. area - 1 fall into buckets of neighbouring counts, First
+// the lowest count of each, each with its networks pruned to the ranks that
+// its counts can read. Each bucket is a copy of a kernel in the module: at
+// radius 3 the interior's fixed rank pairs take two, and the ranks chosen
+// lane by lane, which only windows with left-out samples and the edges'
+// need, one.
+template <int Radius, int... First>
 struct CopyBuckets {
     static constexpr int area = (2 * Radius + 1) * (2 * Radius + 1);
-    static constexpr int count = Count;
-    static constexpr int span = (area - 1 + count - 1) / count;
-    static constexpr int lowest(int bucket) { return 1 + bucket * span; }
-    static constexpr int highest(int bucket) { return (bucket + 1) * span < area - 1 ? (bucket + 1) * span : area - 1; }
-    static int of(int32_t copies) { return (copies - 1) / span; }
+    static constexpr int count = sizeof...(First);
+    static constexpr int firsts[count] = {First...};
+    static constexpr int lowest(int bucket) { return firsts[bucket]; }
+    static constexpr int highest(int bucket) { return bucket + 1 < count ? firsts[bucket + 1] - 1 : area - 1; }
+    static int of(int32_t copies) {
+        int bucket = 0;
+        while (bucket + 1 < count && copies >= firsts[bucket + 1]) ++bucket;
+        return bucket;
+    }
 };
 
 template <class F, int... B>
@@ -79,10 +84,31 @@ template <class F, int... B>
     ((bucket == B ? (f(std::integral_constant<int, B>{}), 0) : 0), ...);
 }
 
+// The 5 x 5 rank pairs of the kernels that a module runs on most machines
+// (AVX2 in the 64-bit one, SSE2 in the 32-bit one) take four buckets, whose
+// bounds make the largest of their merges smallest: 148 to 153 steps'
+// results, against 124 for the middle alone and up to 172 with two buckets
+// of even spans. The 64-bit module's SSE2 kernels keep two, for its size.
+template <class Lanes>
+constexpr bool mainKernels = sizeof(typename Lanes::Vector) == 32 || sizeof(void*) == 4;
+template <class Lanes, int Radius>
+struct PairBucketsOf;
+template <class Lanes>
+struct PairBucketsOf<Lanes, 1> {
+    using type = CopyBuckets<1, 1>;
+};
+template <class Lanes>
+struct PairBucketsOf<Lanes, 2> {
+    using type = std::conditional_t<mainKernels<Lanes>, CopyBuckets<2, 1, 8, 12, 16>, CopyBuckets<2, 1, 13>>;
+};
+template <class Lanes>
+struct PairBucketsOf<Lanes, 3> {
+    using type = CopyBuckets<3, 1, 25>;
+};
+template <class Lanes, int Radius>
+using PairBuckets = typename PairBucketsOf<Lanes, Radius>::type;
 template <int Radius>
-using PairBuckets = CopyBuckets<Radius, Radius == 1 ? 1 : 2>;
-template <int Radius>
-using ChosenRankBuckets = CopyBuckets<Radius, Radius == 2 ? 2 : 1>;
+using ChosenRankBuckets = std::conditional_t<Radius == 2, CopyBuckets<2, 1, 13>, CopyBuckets<Radius, 1>>;
 
 // f(integral_constant<int, b>) for the bucket b of Buckets that copies (1 or more) fall into.
 template <class Buckets, class F>
@@ -430,13 +456,40 @@ template <class Lanes, int Radius, int Bucket>
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
-    using Buckets = PairBuckets<Radius>;
+    using Buckets = PairBuckets<Lanes, Radius>;
     constexpr int size = 2 * Radius + 1;
     constexpr int area = size * size;
     constexpr int fewest = Buckets::lowest(Bucket);
     constexpr int most = Buckets::highest(Bucket);
     using Network = WindowRanks<size, (area - most) / 2, (area - fewest) / 2, (area + fewest) / 2, (area + most) / 2>;
     static constexpr std::array<uint8_t, area> rankWire = rankWiresOf<Network, area>();
+    constexpr int lowFirst = (area - most) / 2;
+    constexpr int lowRanks = (area - fewest) / 2 - lowFirst + 1;
+    constexpr int highFirst = (area + fewest) / 2;
+    constexpr int highRanks = (area + most) / 2 - highFirst + 1;
+    if constexpr (Radius == 2 && lowRanks <= 5 && highRanks <= 5) {
+        // The four buckets' few ranks, chosen by masks made once: an index
+        // would send the whole window to memory, where at 5 x 5 it can
+        // otherwise stay in registers. (At 7 x 7 it goes there either way.)
+        Vector lowIs[lowRanks];
+        Vector highIs[highRanks];
+        unrolled<lowRanks>([&](auto i) { lowIs[i] = Lanes::splat((area - copies) / 2 == lowFirst + i ? -1 : 0); });
+        unrolled<highRanks>([&](auto i) { highIs[i] = Lanes::splat((area + copies) / 2 == highFirst + i ? -1 : 0); });
+        for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
+            Vector w[area];
+            loadWindow<Lanes, Radius>(rows, x, w);
+            runNetwork<Lanes, Network>(w);
+            Vector low = w[rankWire[lowFirst]];
+            unrolled<lowRanks - 1>(
+                [&](auto i) { low = Lanes::choose(lowIs[i + 1], w[rankWire[lowFirst + i + 1]], low); });
+            Vector high = w[rankWire[highFirst]];
+            unrolled<highRanks - 1>(
+                [&](auto i) { high = Lanes::choose(highIs[i + 1], w[rankWire[highFirst + i + 1]], high); });
+            const Vector v = Lanes::load(centre + x);
+            storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(Lanes::lower(Lanes::upper(v, low), high)));
+        }
+        return;
+    }
     const int32_t lowWire = rankWire[(area - copies) / 2];
     const int32_t highWire = rankWire[(area + copies) / 2];
     for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
@@ -983,7 +1036,7 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
         if (copies == 0) {
             middleRankRow<Lanes, Radius>(rows, out, 0, width);
         } else {
-            inCopyBucket<PairBuckets<Radius>>(copies, [&](auto bucket) {
+            inCopyBucket<PairBuckets<Lanes, Radius>>(copies, [&](auto bucket) {
                 rankPairRow<Lanes, Radius, decltype(bucket)::value>(rows, centre, out, copies, 0, width);
             });
         }
