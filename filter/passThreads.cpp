@@ -166,7 +166,9 @@ int32_t passThreadCount(const PassThreading& threading, int64_t samples, int32_t
 
 bool runStripes(const StripeWork& work, int32_t threadCount) {
     if (!work.carryOn(work.context, 0)) return false;
-    StripeRun run{&work, {}, 0, 0, 0, false, false, 0, 0, {}, {}};
+    // With no stripe before the gate, that first call was the go: the threads
+    // take stripes as soon as they start, not once the last has started.
+    StripeRun run{&work, {}, 0, 0, 0, work.gatedStripe == 0, false, 0, 0, {}, {}};
     initSync(&run.sync);
     run.wanted = std::min({threadCount, maxPassThreads, std::max(work.stripeCount, 1)}) - 1;
     // A thread that cannot be had leaves its share to the others.

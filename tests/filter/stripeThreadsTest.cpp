@@ -80,6 +80,11 @@ TEST(PassThreads, EveryStripeRunsOnceAndTheGatedOnesAfterTheGo) {
             EXPECT_EQ(r.gatedBeforeGo, 0);
             EXPECT_TRUE(r.countsGrow);
             EXPECT_EQ(r.lastDone, gated);
+            // With nothing before the gate, the first call is the go and the
+            // only one: the threads need not wait for another.
+            if (gated == 0) {
+                EXPECT_EQ(r.calls, 1);
+            }
             EXPECT_FALSE(r.calledElsewhere);
             EXPECT_LE(r.threadsSeen, threads);
         }
