@@ -305,11 +305,29 @@ template <class Lanes>
     }
 }
 
+// Stores a sorted column s, moved up by k + 1 where moves[k] is set (the
+// largest such k where several are): rank i takes rank i - k - 1 of s, the
+// bottom value where that is below rank 0.
+template <class Lanes, int Size, int Steps>
+[[gnu::always_inline]] inline void storeMovedUp(const typename Lanes::Vector* s, const typename Lanes::Vector* moves,
+                                                typename Lanes::Sample* const* sorted, int32_t p) {
+    unrolled<Size>([&](auto i) {
+        typename Lanes::Vector v = s[i];
+        unrolled<Steps>([&](auto k) {
+            constexpr int from = int(i) - int(k) - 1;
+            typename Lanes::Vector moved = Lanes::splat(Lanes::bottomValue);
+            if constexpr (from >= 0) moved = s[from];
+            v = Lanes::choose(moves[k], moved, v);
+        });
+        Lanes::store(sorted[i] + p, v);
+    });
+}
+
 // Sorts the padded columns of the window's rows from pBegin (a multiple of
 // the lanes) to pEnd; with Counting, also counts the admitted samples of each
-// column. With Halved, every other left-out sample of a column (the second,
-// the fourth, ...) becomes the bottom value, and the column's count is its
-// window code instead: 8 if its admitted count a is odd, plus 1 if a > 0.
+// column. With Halved, half the left-out samples of a column, rounded down,
+// become the bottom value, and the column's count is its window code
+// instead: 8 if its admitted count a is odd, plus 1 if a > 0.
 template <class Lanes, int Radius, bool Counting, bool Halved = false>
 [[gnu::noinline]] void sortColumns(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* const* window,
                                    int32_t pBegin, int32_t pEnd) {
@@ -320,32 +338,32 @@ template <class Lanes, int Radius, bool Counting, bool Halved = false>
     for (int32_t p = pBegin; p < pEnd; p += Lanes::width) {
         Vector w[size];
         unrolled<size>([&](auto i) { w[i] = Lanes::load(window[i] + p); });
-        if constexpr (Counting) {
+        if constexpr (Counting && !Halved) {
             Vector count = Lanes::splat(size);
             unrolled<size>([&](auto i) { count = Lanes::add(count, Lanes::isTop(w[i])); });
-            if constexpr (Halved) {
-                // Masks of an odd and of an even number of left-out samples
-                // so far: after the first row, the first row's mask and its
-                // opposite. A sample goes to the bottom where the number
-                // turns from odd to even, -1 to 0.
-                const Vector none = Lanes::splat(0);
-                Vector odd = Lanes::isTop(w[0]);
-                Vector even = Lanes::equal(odd, none);
-                unrolled<size - 1>([&](auto j) {
-                    constexpr int i = j + 1;
-                    const Vector top = Lanes::isTop(w[i]);
-                    const Vector nextOdd = Lanes::equal(even, top);
-                    even = Lanes::equal(odd, top);
-                    w[i] = Lanes::choose(Lanes::greater(nextOdd, odd), Lanes::splat(Lanes::bottomValue), w[i]);
-                    odd = nextOdd;
-                });
-                // size - a left-out samples: a is odd when their number is even.
-                count = Lanes::sub(Lanes::choose(even, Lanes::splat(8), none), Lanes::greater(count, none));
-            }
             Lanes::store(rows.counts + p, count);
         }
         runNetwork<Lanes, ColumnSort<size>>(w);
-        unrolled<size>([&](auto i) { Lanes::store(rows.sorted[i] + p, w[ColumnSort<size>::value.rankWire[i]]); });
+        Vector s[size];
+        unrolled<size>([&](auto i) { s[i] = w[ColumnSort<size>::value.rankWire[i]]; });
+        if constexpr (Halved) {
+            // The L left-out samples are the column's top L, all the top
+            // value: floor(L / 2) of them at the bottom is the column moved
+            // up by h = floor(L / 2), and h > k exactly when rank
+            // size - 2 (k + 1) is left out.
+            Vector atLeast[Radius];
+            unrolled<Radius>([&](auto k) { atLeast[k] = Lanes::isTop(s[size - 2 * (k + 1)]); });
+            const Vector none = Lanes::splat(0);
+            Vector odd = none;
+            unrolled<size>([&](auto i) { odd = Lanes::differ(odd, Lanes::isTop(s[i])); });
+            // a > 0 when rank 0 is admitted; taking away its mask, -1, adds 1.
+            const Vector code = Lanes::sub(Lanes::choose(odd, none, Lanes::splat(8)),
+                                           Lanes::equal(Lanes::isTop(s[0]), none));
+            Lanes::store(rows.counts + p, code);
+            storeMovedUp<Lanes, size, Radius>(s, atLeast, rows.sorted, p);
+        } else {
+            unrolled<size>([&](auto i) { Lanes::store(rows.sorted[i] + p, s[i]); });
+        }
     }
 }
 
@@ -673,7 +691,6 @@ template <class Lanes, int Radius>
     using Vector = typename Lanes::Vector;
     constexpr int size = 2 * Radius + 1;
     const Vector none = Lanes::splat(0);
-    const Vector bottom = Lanes::splat(Lanes::bottomValue);
     const Vector insideShift = Lanes::splat((size - rowsPresent) / 2);
     for (int32_t p = pBegin; p < pEnd; p += Lanes::width) {
         // Columns outside the plane have code 0 and no admitted sample.
@@ -681,16 +698,9 @@ template <class Lanes, int Radius>
             Lanes::choose(Lanes::equal(Lanes::load(rows.counts + p), none), Lanes::splat(Radius), insideShift);
         Vector w[size];
         unrolled<size>([&](auto i) { w[i] = Lanes::load(rows.sorted[i] + p); });
-        unrolled<size>([&](auto i) {
-            Vector v = w[i];
-            unrolled<Radius>([&](auto k) {
-                constexpr int from = int(i) - int(k) - 1;
-                Vector moved = bottom;
-                if constexpr (from >= 0) moved = w[from];
-                v = Lanes::choose(Lanes::equal(shift, Lanes::splat(int(k) + 1)), moved, v);
-            });
-            Lanes::store(rows.sorted[i] + p, v);
-        });
+        Vector moves[Radius];
+        unrolled<Radius>([&](auto k) { moves[k] = Lanes::equal(shift, Lanes::splat(int(k) + 1)); });
+        storeMovedUp<Lanes, size, Radius>(w, moves, rows.sorted, p);
     }
 }
 
