@@ -267,12 +267,13 @@ constexpr int32_t streamingBufferThreads = 8;
 // for more easily.
 constexpr size_t largestInterleavedBlock = sizeof(void*) < 8 ? size_t(64) << 20 : SIZE_MAX;
 
-// A pass expected to take no longer than this on its threads may make all
-// its checks before it filters, and then write its rows straight into the
-// host's output: a stop asked for after the checks then waits for it, no
-// longer than a person notices, where a buffer and the join from it would
-// cost a third of the pass.
-constexpr int64_t briefPassPicoseconds = int64_t(30) * 1000 * 1000 * 1000;
+// A pass expected to take no longer than this on its threads, a tenth of a
+// second, may make all its checks before it filters, and then write its rows
+// straight into the host's output: a stop asked for after the checks then
+// waits for it, no longer than a person notices, where a buffer and the join
+// from it would cost a quarter of the pass, and as much again when the
+// buffer's pages are new to the process.
+constexpr int64_t briefPassPicoseconds = int64_t(100) * 1000 * 1000 * 1000;
 
 // The fast pass as stripes: first the rows of each job (a plane, or every
 // plane interleaved), read from the host's input into the job's buffer; once
