@@ -485,38 +485,37 @@ template <class Lanes, int Radius, int Bucket>
     constexpr int lowRanks = (area - fewest) / 2 - lowFirst + 1;
     constexpr int highFirst = (area + fewest) / 2;
     constexpr int highRanks = (area + most) / 2 - highFirst + 1;
-    if constexpr (Radius == 2 && lowRanks <= 5 && highRanks <= 5) {
-        // The four buckets' few ranks, chosen by masks made once: an index
-        // would send the whole window to memory, where at 5 x 5 it can
-        // otherwise stay in registers. (At 7 x 7 it goes there either way.)
-        Vector lowIs[lowRanks];
-        Vector highIs[highRanks];
+    // The four buckets' few ranks at 5 x 5 are chosen by masks made once: an
+    // index would send the whole window to memory, where it can otherwise
+    // stay in registers. (At 7 x 7 it goes there either way.)
+    constexpr bool byMasks = Radius == 2 && lowRanks <= 5 && highRanks <= 5;
+    Vector lowIs[byMasks ? lowRanks : 1];
+    Vector highIs[byMasks ? highRanks : 1];
+    if constexpr (byMasks) {
         unrolled<lowRanks>([&](auto i) { lowIs[i] = Lanes::splat((area - copies) / 2 == lowFirst + i ? -1 : 0); });
         unrolled<highRanks>([&](auto i) { highIs[i] = Lanes::splat((area + copies) / 2 == highFirst + i ? -1 : 0); });
-        for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
-            Vector w[area];
-            loadWindow<Lanes, Radius>(rows, x, w);
-            runNetwork<Lanes, Network>(w);
-            Vector low = w[rankWire[lowFirst]];
-            unrolled<lowRanks - 1>(
-                [&](auto i) { low = Lanes::choose(lowIs[i + 1], w[rankWire[lowFirst + i + 1]], low); });
-            Vector high = w[rankWire[highFirst]];
-            unrolled<highRanks - 1>(
-                [&](auto i) { high = Lanes::choose(highIs[i + 1], w[rankWire[highFirst + i + 1]], high); });
-            const Vector v = Lanes::load(centre + x);
-            storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(Lanes::lower(Lanes::upper(v, low), high)));
-        }
-        return;
     }
-    const int32_t lowWire = rankWire[(area - copies) / 2];
-    const int32_t highWire = rankWire[(area + copies) / 2];
+    [[maybe_unused]] const int32_t lowWire = rankWire[(area - copies) / 2];
+    [[maybe_unused]] const int32_t highWire = rankWire[(area + copies) / 2];
     for (int32_t x = xBegin; x < xEnd; x += Lanes::width) {
         Vector w[area];
         loadWindow<Lanes, Radius>(rows, x, w);
         runNetwork<Lanes, Network>(w);
+        Vector low;
+        Vector high;
+        if constexpr (byMasks) {
+            low = w[rankWire[lowFirst]];
+            unrolled<lowRanks - 1>(
+                [&](auto i) { low = Lanes::choose(lowIs[i + 1], w[rankWire[lowFirst + i + 1]], low); });
+            high = w[rankWire[highFirst]];
+            unrolled<highRanks - 1>(
+                [&](auto i) { high = Lanes::choose(highIs[i + 1], w[rankWire[highFirst + i + 1]], high); });
+        } else {
+            low = w[lowWire];
+            high = w[highWire];
+        }
         const Vector v = Lanes::load(centre + x);
-        storeOutputs<Lanes>(rows, out, x,
-                            Lanes::toSamples(Lanes::lower(Lanes::upper(v, w[lowWire]), w[highWire])));
+        storeOutputs<Lanes>(rows, out, x, Lanes::toSamples(Lanes::lower(Lanes::upper(v, low), high)));
     }
 }
 
