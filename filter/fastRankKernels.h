@@ -246,22 +246,22 @@ void prefetchRowEdges(const NetworkRows<Lanes>& rows, int32_t row) {
     }
 }
 
-// The largest of count samples, read in the lane domain.
+// The largest of count samples, read in the lane domain. The last vector
+// ends at the row's end, over samples already read, so that no sample is
+// read one at a time unless the row is shorter than a vector.
 template <class Lanes>
 [[gnu::noinline]] uint32_t largestOfRow(const typename Lanes::Sample* row, int32_t count) {
-    using Sample = typename Lanes::Sample;
-    typename Lanes::Vector top = Lanes::splat(Lanes::bottomValue);
-    int32_t x = 0;
-    for (; x + Lanes::width <= count; x += Lanes::width) {
+    if (count < Lanes::width) {
+        uint32_t largest = 0;
+        for (int32_t x = 0; x < count; ++x) largest = std::max<uint32_t>(largest, row[x]);
+        return largest;
+    }
+    typename Lanes::Vector top = Lanes::fromSamples(Lanes::load(row + count - Lanes::width));
+    for (int32_t x = 0; x + Lanes::width < count; x += Lanes::width) {
         top = Lanes::upper(top, Lanes::fromSamples(Lanes::load(row + x)));
     }
-    Sample lanes[Lanes::width];
-    Lanes::store(lanes, top);
-    uint32_t largest = 0;
     // The lane domain's map is its own inverse.
-    for (Sample v : lanes) largest = std::max<uint32_t>(largest, Lanes::domainOf(v));
-    for (; x < count; ++x) largest = std::max<uint32_t>(largest, row[x]);
-    return largest;
+    return Lanes::domainOf(Lanes::largestLane(top));
 }
 
 // Row `row` into slot `slot` for windows that read the host's row: the

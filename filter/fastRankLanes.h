@@ -47,6 +47,7 @@ struct ScalarLanes {
     static Vector greater(Vector a, Vector b) { return a > b ? -1 : 0; }
     static Vector equal(Vector a, Vector b) { return a == b ? -1 : 0; }
     static Vector halve(Vector v) { return v >> 1; }
+    static uint32_t largestLane(Vector v) { return uint32_t(v); }
     static Vector choose(Vector mask, Vector a, Vector b) { return mask != 0 ? a : b; }
     // For candidates taken in ascending order.
     static Vector raiseIf(Vector mask, Vector candidate, Vector current) { return mask != 0 ? candidate : current; }
@@ -92,6 +93,13 @@ struct Sse2Lanes8 {
     static Vector greater(Vector a, Vector b) { return _mm_cmpgt_epi8(a, b); }
     static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
     static Vector halve(Vector v) { return _mm_and_si128(_mm_srli_epi16(v, 1), _mm_set1_epi8(0x7F)); }
+    static uint32_t largestLane(Vector v) {
+        v = _mm_max_epu8(v, _mm_srli_si128(v, 8));
+        v = _mm_max_epu8(v, _mm_srli_si128(v, 4));
+        v = _mm_max_epu8(v, _mm_srli_si128(v, 2));
+        v = _mm_max_epu8(v, _mm_srli_si128(v, 1));
+        return uint32_t(_mm_cvtsi128_si32(v)) & 0xFFu;
+    }
     static Vector choose(Vector mask, Vector a, Vector b) {
         return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
     }
@@ -138,6 +146,12 @@ struct Sse2Lanes16 {
     static Vector greater(Vector a, Vector b) { return _mm_cmpgt_epi16(a, b); }
     static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi16(a, b); }
     static Vector halve(Vector v) { return _mm_srli_epi16(v, 1); }
+    static uint32_t largestLane(Vector v) {
+        v = _mm_max_epi16(v, _mm_srli_si128(v, 8));
+        v = _mm_max_epi16(v, _mm_srli_si128(v, 4));
+        v = _mm_max_epi16(v, _mm_srli_si128(v, 2));
+        return uint32_t(_mm_cvtsi128_si32(v)) & 0xFFFFu;
+    }
     static Vector choose(Vector mask, Vector a, Vector b) {
         return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
     }

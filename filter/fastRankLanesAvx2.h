@@ -58,6 +58,14 @@ struct Avx2Lanes8 : Avx2LanesCommon<uint8_t> {
     static Vector greater(Vector a, Vector b) { return _mm256_cmpgt_epi8(a, b); }
     static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
     static Vector halve(Vector v) { return _mm256_and_si256(_mm256_srli_epi16(v, 1), _mm256_set1_epi8(0x7F)); }
+    static uint32_t largestLane(Vector v) {
+        __m128i half = _mm_max_epu8(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        half = _mm_max_epu8(half, _mm_srli_si128(half, 8));
+        half = _mm_max_epu8(half, _mm_srli_si128(half, 4));
+        half = _mm_max_epu8(half, _mm_srli_si128(half, 2));
+        half = _mm_max_epu8(half, _mm_srli_si128(half, 1));
+        return uint32_t(_mm_cvtsi128_si32(half)) & 0xFFu;
+    }
 };
 
 struct Avx2Lanes16 : Avx2LanesCommon<uint16_t> {
@@ -80,6 +88,13 @@ struct Avx2Lanes16 : Avx2LanesCommon<uint16_t> {
     static Vector greater(Vector a, Vector b) { return _mm256_cmpgt_epi16(a, b); }
     static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi16(a, b); }
     static Vector halve(Vector v) { return _mm256_srli_epi16(v, 1); }
+    static uint32_t largestLane(Vector v) {
+        __m128i half = _mm_max_epu16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        half = _mm_max_epu16(half, _mm_srli_si128(half, 8));
+        half = _mm_max_epu16(half, _mm_srli_si128(half, 4));
+        half = _mm_max_epu16(half, _mm_srli_si128(half, 2));
+        return uint32_t(_mm_cvtsi128_si32(half)) & 0xFFFFu;
+    }
 };
 
 }  // namespace
