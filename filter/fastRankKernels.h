@@ -215,18 +215,23 @@ template <class Lanes, int Radius>
     typename Lanes::Sample* samples = rows.samples[slot];
     typename Lanes::Sample* admitted = rows.admitted[slot];
     job.rowLargest[slot] = readPlaneRow(job, row, samples + rows.pad);
+    // Held here, where no store to the rows can change them.
+    const int32_t rowBegin = rows.pad;
+    const int32_t rowEnd = rows.pad + rows.width;
+    const int32_t columnEnd = rows.columnEnd;
+    const bool everyAdmitted = job.everyAdmitted;
     // The last vector runs past the row, into room rewritten below.
     const Vector bound = Lanes::splat(Lanes::domainOf(uint32_t(job.settings.bound)));
     // Nothing to do when the samples are their lane values and all admitted.
-    if (!Lanes::samplesAsLanes || !job.everyAdmitted) {
-        for (int32_t x = rows.pad; x < rows.pad + rows.width; x += Lanes::width) {
+    if (!Lanes::samplesAsLanes || !everyAdmitted) {
+        for (int32_t x = rowBegin; x < rowEnd; x += Lanes::width) {
             const Vector v = Lanes::fromSamples(Lanes::load(samples + x));
             if constexpr (!Lanes::samplesAsLanes) Lanes::store(samples + x, v);
-            if (!job.everyAdmitted) Lanes::store(admitted + x, Lanes::exclude(v, bound));
+            if (!everyAdmitted) Lanes::store(admitted + x, Lanes::exclude(v, bound));
         }
     }
-    for (int32_t p = 0; p < rows.pad; ++p) samples[p] = admitted[p] = Lanes::topValue;
-    for (int32_t p = rows.pad + rows.width; p < rows.columnEnd; ++p) samples[p] = admitted[p] = Lanes::topValue;
+    for (int32_t p = 0; p < rowBegin; ++p) samples[p] = admitted[p] = Lanes::topValue;
+    for (int32_t p = rowEnd; p < columnEnd; ++p) samples[p] = admitted[p] = Lanes::topValue;
     job.rowWhole[slot] = true;
     job.largestOfEdges[slot] = false;
 }
