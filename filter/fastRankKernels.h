@@ -310,9 +310,12 @@ template <class Lanes>
     }
 }
 
-// Stores a sorted column s, moved up by k + 1 where moves[k] is set (the
-// largest such k where several are): rank i takes rank i - k - 1 of s, the
-// bottom value where that is below rank 0.
+// Stores a sorted column s whose top 2 h samples or more are the top value,
+// moved up by h, where moves[k] is set exactly when h > k: rank i takes rank
+// i - h of s, the bottom value where that is below rank 0. Where i + h is
+// the size or more, both rank i - h and the rank the smaller moves take are
+// the top value, so those moves are left out; so are those that only take
+// the bottom value again.
 template <class Lanes, int Size, int Steps>
 [[gnu::always_inline]] inline void storeMovedUp(const typename Lanes::Vector* s, const typename Lanes::Vector* moves,
                                                 typename Lanes::Sample* const* sorted, int32_t p) {
@@ -320,9 +323,11 @@ template <class Lanes, int Size, int Steps>
         typename Lanes::Vector v = s[i];
         unrolled<Steps>([&](auto k) {
             constexpr int from = int(i) - int(k) - 1;
-            typename Lanes::Vector moved = Lanes::splat(Lanes::bottomValue);
-            if constexpr (from >= 0) moved = s[from];
-            v = Lanes::choose(moves[k], moved, v);
+            if constexpr (from >= -1 && int(i) + int(k) + 1 < Size) {
+                typename Lanes::Vector moved = Lanes::splat(Lanes::bottomValue);
+                if constexpr (from >= 0) moved = s[from];
+                v = Lanes::choose(moves[k], moved, v);
+            }
         });
         Lanes::store(sorted[i] + p, v);
     });
@@ -340,9 +345,12 @@ template <class Lanes, int Radius, bool Counting, bool Halved = false>
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
     constexpr int size = 2 * Radius + 1;
+    // The rows' places too, which would otherwise be read again for every vector.
+    const typename Lanes::Sample* in[size];
+    unrolled<size>([&](auto i) { in[i] = window[i]; });
     for (int32_t p = pBegin; p < pEnd; p += Lanes::width) {
         Vector w[size];
-        unrolled<size>([&](auto i) { w[i] = Lanes::load(window[i] + p); });
+        unrolled<size>([&](auto i) { w[i] = Lanes::load(in[i] + p); });
         if constexpr (Counting && !Halved) {
             Vector count = Lanes::splat(size);
             unrolled<size>([&](auto i) { count = Lanes::add(count, Lanes::isTop(w[i])); });
@@ -703,7 +711,7 @@ template <class Lanes, int Radius>
         Vector w[size];
         unrolled<size>([&](auto i) { w[i] = Lanes::load(rows.sorted[i] + p); });
         Vector moves[Radius];
-        unrolled<Radius>([&](auto k) { moves[k] = Lanes::equal(shift, Lanes::splat(int(k) + 1)); });
+        unrolled<Radius>([&](auto k) { moves[k] = Lanes::greater(shift, Lanes::splat(int(k))); });
         storeMovedUp<Lanes, size, Radius>(w, moves, rows.sorted, p);
     }
 }
