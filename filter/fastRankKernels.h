@@ -324,9 +324,11 @@ template <class Lanes, int Size, int Steps>
         unrolled<Steps>([&](auto k) {
             constexpr int from = int(i) - int(k) - 1;
             if constexpr (from >= -1 && int(i) + int(k) + 1 < Size) {
-                typename Lanes::Vector moved = Lanes::splat(Lanes::bottomValue);
-                if constexpr (from >= 0) moved = s[from];
-                v = Lanes::choose(moves[k], moved, v);
+                if constexpr (from >= 0) {
+                    v = Lanes::choose(moves[k], s[from], v);
+                } else {
+                    v = Lanes::bottomIf(moves[k], v);
+                }
             }
         });
         Lanes::store(sorted[i] + p, v);
@@ -838,7 +840,7 @@ template <class Lanes>
                 const Vector s2 = Lanes::upper(other, high);
                 largest = Lanes::upper(largest, s2);
                 const Vector two = Lanes::above(s1, boundVector);
-                Lanes::store(columns[4 * r] + i, Lanes::choose(two, bottom, s0));
+                Lanes::store(columns[4 * r] + i, Lanes::bottomIf(two, s0));
                 Lanes::store(columns[4 * r + 1] + i, Lanes::choose(two, s0, s1));
                 Lanes::store(columns[4 * r + 2] + i, s2);
                 Lanes::store(columns[4 * r + 3] + i, Lanes::differ(middleOdd, otherAbove));
@@ -866,7 +868,7 @@ template <class Lanes>
                 const auto moveUp = [&](auto j, Vector mask) {
                     w[3 * j + 2] = Lanes::choose(mask, w[3 * j + 1], w[3 * j + 2]);
                     w[3 * j + 1] = Lanes::choose(mask, w[3 * j], w[3 * j + 1]);
-                    w[3 * j] = Lanes::choose(mask, bottom, w[3 * j]);
+                    w[3 * j] = Lanes::bottomIf(mask, w[3 * j]);
                 };
                 moveUp(std::integral_constant<int, 1>{}, Lanes::both(firstOdd, secondOdd));
                 moveUp(std::integral_constant<int, 2>{}, Lanes::both(Lanes::differ(firstOdd, secondOdd), thirdOdd));

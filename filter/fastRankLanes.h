@@ -49,6 +49,7 @@ struct ScalarLanes {
     static Vector halve(Vector v) { return v >> 1; }
     static uint32_t largestLane(Vector v) { return uint32_t(v); }
     static Vector choose(Vector mask, Vector a, Vector b) { return mask != 0 ? a : b; }
+    static Vector bottomIf(Vector mask, Vector v) { return mask != 0 ? Vector(bottomValue) : v; }
     // For candidates taken in ascending order.
     static Vector raiseIf(Vector mask, Vector candidate, Vector current) { return mask != 0 ? candidate : current; }
 };
@@ -103,6 +104,8 @@ struct Sse2Lanes8 {
     static Vector choose(Vector mask, Vector a, Vector b) {
         return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
     }
+    // The bottom value is 0.
+    static Vector bottomIf(Vector mask, Vector v) { return _mm_andnot_si128(mask, v); }
     // Unsigned samples: a masked-out candidate becomes 0, which never raises.
     static Vector raiseIf(Vector mask, Vector candidate, Vector current) {
         return _mm_max_epu8(current, _mm_and_si128(mask, candidate));
@@ -154,6 +157,11 @@ struct Sse2Lanes16 {
     }
     static Vector choose(Vector mask, Vector a, Vector b) {
         return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    }
+    // The mask's flipped low bits give the bottom, 0x8000, where it is set,
+    // and the top otherwise.
+    static Vector bottomIf(Vector mask, Vector v) {
+        return _mm_min_epi16(v, _mm_xor_si128(mask, _mm_set1_epi16(0x7FFF)));
     }
     static Vector raiseIf(Vector mask, Vector candidate, Vector current) { return choose(mask, candidate, current); }
 };

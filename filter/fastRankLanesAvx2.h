@@ -32,6 +32,7 @@ struct Avx2LanesCommon {
     static Vector fromSamples(Vector v) { return v; }
     static Vector toSamples(Vector v) { return v; }
     static Vector choose(Vector mask, Vector a, Vector b) { return _mm256_blendv_epi8(b, a, mask); }
+    static Vector bottomIf(Vector mask, Vector v) { return choose(mask, _mm256_setzero_si256(), v); }
     static Vector raiseIf(Vector mask, Vector candidate, Vector current) { return choose(mask, candidate, current); }
     static bool every(Vector mask) { return _mm256_movemask_epi8(mask) == -1; }
     static Vector differ(Vector a, Vector b) { return _mm256_xor_si256(a, b); }
