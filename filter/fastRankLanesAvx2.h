@@ -32,6 +32,8 @@ struct Avx2LanesCommon {
     static Vector fromSamples(Vector v) { return v; }
     static Vector toSamples(Vector v) { return v; }
     static Vector choose(Vector mask, Vector a, Vector b) { return _mm256_blendv_epi8(b, a, mask); }
+    // A blend, not an and-not: both are one step here, and the and-not
+    // made the compiler lay out the 3 x 3 threshold kernel's registers worse.
     static Vector bottomIf(Vector mask, Vector v) { return choose(mask, _mm256_setzero_si256(), v); }
     static Vector raiseIf(Vector mask, Vector candidate, Vector current) { return choose(mask, candidate, current); }
     static bool every(Vector mask) { return _mm256_movemask_epi8(mask) == -1; }
