@@ -88,9 +88,9 @@ template <class F, int... B>
 // (AVX2 in the 64-bit one, SSE2 in the 32-bit one) take four buckets, whose
 // bounds make the largest of their merges smallest: 148 to 153 steps'
 // results, against 124 for the middle alone and up to 172 with two buckets
-// of even spans. Their 7 x 7 ones take three of even spans, whose merges
-// take 223 to 244 steps, against 241 and 251 with two. The 64-bit module's
-// SSE2 kernels keep two at both sizes, for its size.
+// of even spans. Their 7 x 7 ones take three of even spans: 414 to 456
+// steps' results, against 458 and 478 with two. The 64-bit module's SSE2
+// kernels keep two at both sizes, for its size.
 template <class Lanes>
 constexpr bool mainKernels = sizeof(typename Lanes::Vector) == 32 || sizeof(void*) == 4;
 template <class Lanes, int Radius>
