@@ -11,7 +11,7 @@
 #include "filter/fastRank.h"
 #include "filter/interruptPoll.h"
 #include "filter/passThreads.h"
-#include "filter/previewState.h"
+#include "ui/previewState.h"
 #include "filter/sampleFloats.h"
 #include "filter/sampleRows.h"
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "filter/interruptPoll.h"
-#include "filter/previewState.h"
+#include "ui/previewState.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzzInput.h"
-#include "testhost/cli/cliOptions.h"
+#include "tools/soblen-host/cliOptions.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "filter/filterPass.h"
-#include "filter/previewState.h"
+#include "ui/previewState.h"
 #include "fuzz/fuzzInput.h"
 #include "tests/reliability/allocationFaults.h"
 #include "tests/support/scriptedInterruptPoll.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzzInput.h"
-#include "testhost/cli/pngFiles.h"
+#include "png/pngFiles.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "filter/filterPass.h"
-#include "filter/previewState.h"
+#include "ui/previewState.h"
 #include "fuzz/fuzzInput.h"
 #include "preview/geometry.h"
 #include "preview/previewBuffers.h"

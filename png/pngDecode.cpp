@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "testhost/cli/pngFiles.h"
-#include "testhost/cli/pngFormat.h"
+#include "png/pngFiles.h"
+#include "png/pngFormat.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <system_error>
 #include <thread>
 
-#include "testhost/cli/pngFiles.h"
-#include "testhost/cli/pngFormat.h"
+#include "png/pngFiles.h"
+#include "png/pngFormat.h"
 
 namespace {
 

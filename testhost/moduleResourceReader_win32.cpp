@@ -1,4 +1,4 @@
-#include "testhost/piplReader.h"
+#include "testhost/moduleResourceReader.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "testhost/hostSession.h"
-#include "testhost/piplReader.h"
+#include "testhost/moduleResourceReader.h"
 #include "testhost/pluginModuleModes.h"
 
 // What a host takes from a module's property lists.

@@ -11,7 +11,7 @@
 
 #include "preview/previewBuffers.h"
 #include "preview/previewPaint.h"
-#include "testhost/cli/pngDocument.h"
+#include "tools/soblen-host/pngDocument.h"
 #include "testhost/displayPixels.h"
 #include "testhost/hostCallbacks.h"
 #include "testhost/hostParameters.h"

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "entry/moduleInstance.h"
-#include "filter/previewState.h"
+#include "ui/previewState.h"
 #include "preview/previewBuffers.h"
 #include "preview/previewPaint.h"
 #include "ui/dialogProcs.h"

@@ -1,6 +1,6 @@
 #include "ui/previewControl.h"
 
-#include "filter/previewState.h"
+#include "ui/previewState.h"
 #include "preview/geometry.h"
 #include "preview/previewPaint.h"
 #include "preview/renderer.h"

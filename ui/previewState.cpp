@@ -1,4 +1,4 @@
-#include "filter/previewState.h"
+#include "ui/previewState.h"
 
 int32_t previewState = previewIdle;
 void* previewDialogWindow = nullptr;

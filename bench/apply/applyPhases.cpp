@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "testhost/cli/fileAccess.h"
-#include "testhost/cli/pngDocument.h"
+#include "tools/soblen-host/fileAccess.h"
+#include "tools/soblen-host/pngDocument.h"
 #include "testhost/hostParameters.h"
 #include "testhost/hostRun.h"
 #include "testhost/pluginModule.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "filter/filterPass.h"
-#include "filter/previewState.h"
+#include "ui/previewState.h"
 #include "tests/filter/fakeFilterHost.h"
 #include "tests/support/scriptedInterruptPoll.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "filter/interruptPoll.h"
-#include "filter/previewState.h"
+#include "ui/previewState.h"
 
 namespace {
 

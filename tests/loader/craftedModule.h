@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost/piplReader.h"
+#include "testhost/moduleResourceReader.h"
 
 // The built module, as a Windows path.
 std::string builtModulePath();

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "testhost/cli/infoCommand.h"
+#include "tools/soblen-host/infoCommand.h"
 #include "testhost/pluginModule.h"
 #include "tests/loader/craftedModule.h"
 #include "tests/module/programRun.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "testhost/cli/fileAccess.h"
-#include "testhost/cli/pngFiles.h"
+#include "tools/soblen-host/fileAccess.h"
+#include "png/pngFiles.h"
 #include "testhost/pluginModule.h"
 #include "testhost/systemText.h"
 #include "tests/module/noisePng.h"

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "testhost/cli/applyCommand.h"
-#include "testhost/cli/cliOptions.h"
-#include "testhost/cli/pngDocument.h"
-#include "testhost/cli/pngFiles.h"
+#include "tools/soblen-host/applyCommand.h"
+#include "tools/soblen-host/cliOptions.h"
+#include "tools/soblen-host/pngDocument.h"
+#include "png/pngFiles.h"
 #include "tests/module/moduleFixture.h"
 #include "tests/module/noisePng.h"
 #include "tests/module/referenceFilter.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "testhost/cli/pngFiles.h"
+#include "png/pngFiles.h"
 
 inline PngImage noisePng(int32_t rows, int32_t columns, int32_t channels, int32_t bitDepth, uint32_t seed) {
     PngImage png;

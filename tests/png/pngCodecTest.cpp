@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "testhost/cli/pngFiles.h"
+#include "png/pngFiles.h"
 #include "tests/png/pngFixture.h"
 
 namespace {

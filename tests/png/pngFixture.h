@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost/cli/pngFiles.h"
+#include "png/pngFiles.h"
 
 struct Chunk {
     std::string type;

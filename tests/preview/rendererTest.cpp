@@ -4,7 +4,7 @@
 
 #include "entry/workMemory.h"
 #include "filter/kernel.h"
-#include "filter/previewState.h"
+#include "ui/previewState.h"
 #include "preview/geometry.h"
 #include "preview/previewBuffers.h"
 #include "preview/renderer.h"

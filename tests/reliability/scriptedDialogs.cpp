@@ -5,7 +5,7 @@
 // and the warning show nothing.
 #include "entry/capabilityCheck.h"
 #include "entry/moduleInstance.h"
-#include "filter/previewState.h"
+#include "ui/previewState.h"
 #include "preview/previewBuffers.h"
 #include "preview/renderer.h"
 #include "ui/aboutBox.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "testhost/piplReader.h"
+#include "testhost/moduleResourceReader.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "testhost/piplReader.h"
+#include "testhost/moduleResourceReader.h"
 #include "tests/resources/dialogTemplateReader.h"
 #include "tests/resources/expectedResources.h"
 

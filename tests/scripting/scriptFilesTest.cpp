@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "testhost/cli/applyCommand.h"
-#include "testhost/cli/cliOptions.h"
-#include "testhost/cli/pngFiles.h"
+#include "tools/soblen-host/applyCommand.h"
+#include "tools/soblen-host/cliOptions.h"
+#include "png/pngFiles.h"
 #include "testhost/scriptText.h"
 #include "tests/module/moduleFixture.h"
 

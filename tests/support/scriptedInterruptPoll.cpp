@@ -1,7 +1,7 @@
 #include "tests/support/scriptedInterruptPoll.h"
 
 #include "filter/interruptPoll.h"
-#include "filter/previewState.h"
+#include "ui/previewState.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "testhost/cli/pngDocument.h"
+#include "tools/soblen-host/pngDocument.h"
 #include "testhost/pluginModule.h"
 #include "tests/module/moduleFixture.h"
 #include "tests/module/referenceFilter.h"

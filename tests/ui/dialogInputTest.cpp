@@ -8,7 +8,7 @@
 // several times per plane (13 progress calls per pass).
 #include <gtest/gtest.h>
 
-#include "filter/previewState.h"  // msgRenderFiltered
+#include "ui/previewState.h"  // msgRenderFiltered
 #include "testhost/hostParameters.h"
 #include "tests/module/referenceFilter.h"
 #include "tests/ui/dialogFixture.h"

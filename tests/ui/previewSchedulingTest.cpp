@@ -9,7 +9,7 @@
 // of three planes, checked at rows 0, 200 and 400, make 13 progress calls.
 #include <gtest/gtest.h>
 
-#include "filter/previewState.h"  // msgRenderFiltered
+#include "ui/previewState.h"  // msgRenderFiltered
 #include "testhost/hostParameters.h"
 #include "testhost/hostRun.h"
 #include "tests/module/referenceFilter.h"

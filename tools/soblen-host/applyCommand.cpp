@@ -1,13 +1,13 @@
-#include "testhost/cli/applyCommand.h"
+#include "tools/soblen-host/applyCommand.h"
 
 #include <new>
 #include <utility>
 #include <vector>
 
-#include "testhost/cli/fileAccess.h"
-#include "testhost/cli/hostMachine.h"
-#include "testhost/cli/pngDocument.h"
-#include "testhost/cli/scriptFiles.h"
+#include "tools/soblen-host/fileAccess.h"
+#include "tools/soblen-host/hostMachine.h"
+#include "tools/soblen-host/pngDocument.h"
+#include "tools/soblen-host/scriptFiles.h"
 #include "testhost/dialogDriver.h"
 #include "testhost/displayPixels.h"
 #include "testhost/hostParameters.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "testhost/cli/cliOptions.h"
+#include "tools/soblen-host/cliOptions.h"
 
 // False with a message when the file, the module or the run fails; on
 // success a one-line summary.

@@ -1,4 +1,4 @@
-#include "testhost/cli/cliOptions.h"
+#include "tools/soblen-host/cliOptions.h"
 
 #include <cerrno>
 #include <cstdlib>

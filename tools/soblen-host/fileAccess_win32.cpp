@@ -1,4 +1,4 @@
-#include "testhost/cli/fileAccess.h"
+#include "tools/soblen-host/fileAccess.h"
 
 #include <windows.h>
 

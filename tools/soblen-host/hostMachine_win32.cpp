@@ -1,4 +1,4 @@
-#include "testhost/cli/hostMachine.h"
+#include "tools/soblen-host/hostMachine.h"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
-#include "testhost/cli/infoCommand.h"
+#include "tools/soblen-host/infoCommand.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
-#include "testhost/cli/cliOptions.h"
-#include "testhost/cli/modulePath.h"
+#include "tools/soblen-host/cliOptions.h"
+#include "tools/soblen-host/modulePath.h"
 #include "testhost/pluginModule.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "testhost/cli/modulePath.h"
+#include "tools/soblen-host/modulePath.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "testhost/cli/pngDocument.h"
+#include "tools/soblen-host/pngDocument.h"
 
 #include <algorithm>
 #include <cstring>

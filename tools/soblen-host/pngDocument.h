@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "testhost/cli/pngFiles.h"
+#include "png/pngFiles.h"
 #include "testhost/hostImage.h"
 
 uint16_t hostSampleOfPng16(uint16_t value);

@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "testhost/cli/pngDocument.h"
-#include "testhost/cli/pngFiles.h"
+#include "tools/soblen-host/pngDocument.h"
+#include "png/pngFiles.h"
 
 namespace {
 

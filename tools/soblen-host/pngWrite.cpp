@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "testhost/cli/pngDocument.h"
-#include "testhost/cli/pngFiles.h"
+#include "tools/soblen-host/pngDocument.h"
+#include "png/pngFiles.h"
 
 bool writePng(const std::string& path, const PngImage& image, std::string* error) {
     std::vector<uint8_t> bytes;

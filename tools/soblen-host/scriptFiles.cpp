@@ -1,8 +1,8 @@
-#include "testhost/cli/scriptFiles.h"
+#include "tools/soblen-host/scriptFiles.h"
 
 #include <vector>
 
-#include "testhost/cli/fileAccess.h"
+#include "tools/soblen-host/fileAccess.h"
 #include "testhost/hostScripting.h"
 #include "testhost/scriptText.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "testhost/cli/applyCommand.h"
-#include "testhost/cli/cliOptions.h"
-#include "testhost/cli/infoCommand.h"
-#include "testhost/cli/modulePath.h"
+#include "tools/soblen-host/applyCommand.h"
+#include "tools/soblen-host/cliOptions.h"
+#include "tools/soblen-host/infoCommand.h"
+#include "tools/soblen-host/modulePath.h"
 #include "testhost/systemText.h"
 
 namespace {
