@@ -4,18 +4,8 @@
 
 #include <cstdint>
 
+#include "filter/filterParameters.h"
 #include "hostapi/pluginHost.h"
-
-struct FilterParameters {
-    int16_t amount;
-    int16_t weight;
-    int16_t threshold;
-};
-static_assert(sizeof(FilterParameters) == 6, "the parameter block is six bytes with no header");
-
-constexpr int16_t defaultAmount = 1;
-constexpr int16_t defaultWeight = 0;
-constexpr int16_t defaultThreshold = 128;
 
 struct Globals {
     int16_t* result;

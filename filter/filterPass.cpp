@@ -36,14 +36,27 @@ int64_t areaRowOffset(const Rect& area, int32_t rowBytes, int32_t columnBytes, i
 // x + 0.5 at or above zero, x - 0.5 below, truncated toward zero.
 double roundHalfAwayFromZero(double x) { return x >= 0.0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5); }
 
-// The poll first, then the host's abort check; a host may leave the latter out.
-bool stopRequested(const FilterRecord* record) {
-    if (pollPreviewInterrupt()) return true;
-    return record->abortProc != nullptr && record->abortProc() != 0;
+// The host's checks as a pass makes them, taken from its record by the
+// pass's entry: the abort and progress callbacks, either of which a host
+// may leave out, and the planes of its pixels, all of which progress counts.
+struct PassChecks {
+    uint8_t (*abort)();
+    void (*progress)(int32_t done, int32_t total);
+    int32_t hostPlanes;
+};
+
+PassChecks passChecksOf(const FilterRecord* record) {
+    return PassChecks{record->abortProc, record->progressProc, record->planes};
 }
 
-void reportProgress(const FilterRecord* record, int32_t done, int32_t total) {
-    if (record->progressProc != nullptr) record->progressProc(done, total);
+// The poll first, then the host's abort check.
+bool stopRequested(const PassChecks& checks) {
+    if (pollPreviewInterrupt()) return true;
+    return checks.abort != nullptr && checks.abort() != 0;
+}
+
+void reportProgress(const PassChecks& checks, int32_t done, int32_t total) {
+    if (checks.progress != nullptr) checks.progress(done, total);
 }
 
 // The checks and progress of a pass, the same whichever way it filters: at
@@ -52,16 +65,16 @@ void reportProgress(const FilterRecord* record, int32_t done, int32_t total) {
 // checks, planeDone(p) follows the last rows of plane p. False when a check
 // said stop.
 template <class FilterRows, class PlaneDone>
-bool runPlaneChecks(const FilterRecord* record, int32_t planeCount, int32_t height, FilterRows filterRows,
+bool runPlaneChecks(const PassChecks& checks, int32_t planeCount, int32_t height, FilterRows filterRows,
                     PlaneDone planeDone) {
-    const int32_t total = int32_t(record->planes) * height;
+    const int32_t total = checks.hostPlanes * height;
     int32_t done = 0;
     for (int32_t p = 0; p < planeCount; ++p) {
-        if (stopRequested(record)) return false;
-        reportProgress(record, done, total);
+        if (stopRequested(checks)) return false;
+        reportProgress(checks, done, total);
         for (int32_t y = 0; y < height; y += rowsPerCheck) {
-            if (stopRequested(record)) return false;
-            reportProgress(record, done + y, total);
+            if (stopRequested(checks)) return false;
+            reportProgress(checks, done + y, total);
             filterRows(p, y, std::min(y + rowsPerCheck, height));
         }
         planeDone(p);
@@ -69,8 +82,8 @@ bool runPlaneChecks(const FilterRecord* record, int32_t planeCount, int32_t heig
     }
     // Checked once more although every plane is done: a stop asked for
     // during the last rows still wins.
-    if (stopRequested(record)) return false;
-    reportProgress(record, total, total);
+    if (stopRequested(checks)) return false;
+    reportProgress(checks, total, total);
     return true;
 }
 
@@ -163,7 +176,7 @@ void filterPlanes(Globals* globals, float* const* planes, int32_t planeCount, in
     }
 
     const bool complete = runPlaneChecks(
-        record, planeCount, height,
+        passChecksOf(record), planeCount, height,
         [&](int32_t p, int32_t firstRow, int32_t endRow) {
             for (int32_t y = firstRow; y < endRow; ++y) {
                 float* outputRow = output + int64_t(y) * width;
@@ -240,6 +253,31 @@ void runReferenceFilterPass(Globals* globals) {
 
 namespace {
 
+// An area of the host's pixels as the fast pass reads and writes them, taken
+// from the host's record by the pass's entry: the area's first pixel of
+// input and output, the bytes from one row to the next and from one pixel to
+// the next, and the planes filtered.
+struct PassArea {
+    const uint8_t* input;
+    int64_t inRowBytes;
+    int32_t inPixelBytes;
+    uint8_t* output;
+    int64_t outRowBytes;
+    int32_t outPixelBytes;
+    int32_t width;
+    int32_t height;
+    int32_t bytesPerSample;
+    int32_t planeCount;
+    FilterParameters parameters;
+    PassChecks checks;
+};
+
+enum PassOutcome : int32_t {
+    passDone = 0,
+    passOutOfMemory = 1,
+    passStopped = 2,
+};
+
 // The stripe each thread filtered last, continued when its next stripe is
 // the following one of the same plane.
 struct ThreadStripe {
@@ -281,7 +319,7 @@ constexpr int64_t briefPassPicoseconds = int64_t(100) * 1000 * 1000 * 1000;
 // buffers into the host's output. Or, written straight, every check first
 // and then the rows of the one job, filtered into the host's output.
 struct FastPass {
-    const FilterRecord* record;
+    PassChecks checks;
     int32_t planeCount;
     int32_t jobCount;
     int32_t interleaved;
@@ -367,7 +405,6 @@ void runPassStripe(void* context, int32_t thread, int32_t stripe) {
 // however many threads filter. The last check waits for every stripe.
 bool carryOnChecks(void* context, int32_t stripesDone) {
     FastPass& pass = *static_cast<FastPass*>(context);
-    const FilterRecord* record = pass.record;
     // Rows of planes done, each interleaved job's rows counting for all its
     // planes; written straight, the checks come before any of them.
     const bool allDone = pass.straight || stripesDone == pass.filterStripes;
@@ -377,7 +414,7 @@ bool carryOnChecks(void* context, int32_t stripesDone) {
             : (jobsDone * pass.height + std::min(int64_t(stripesDone % pass.stripesPerPlane) * pass.stripeRows,
                                                  int64_t(pass.height))) *
                   pass.interleaved;
-    const int32_t total = int32_t(record->planes) * pass.height;
+    const int32_t total = pass.checks.hostPlanes * pass.height;
     for (; pass.nextCheck < pass.checkCount; ++pass.nextCheck) {
         const int32_t k = pass.nextCheck;
         int32_t done = total;
@@ -389,8 +426,8 @@ bool carryOnChecks(void* context, int32_t stripesDone) {
             done = p * pass.height + (j == 0 ? 0 : (j - 1) * rowsPerCheck);
             if (done > rowsDone) return true;
         }
-        if (stopRequested(record)) return false;
-        reportProgress(record, done, total);
+        if (stopRequested(pass.checks)) return false;
+        reportProgress(pass.checks, done, total);
     }
     return true;
 }
@@ -415,10 +452,9 @@ std::pair<uintptr_t, uintptr_t> rowsSpan(const uint8_t* first, int64_t rowBytes,
 // clear of the input the kernels read), a pass of the final run (the
 // preview's renders stop at once, at their checks), and brief on its threads.
 bool writesStraight(const FastPass& pass, const uint8_t* input, int64_t threadPicoseconds) {
-    const FilterRecord* record = pass.record;
     const RankPlaneJob& job = pass.planeJobs[0];
     const int64_t pixelBytes = int64_t(pass.planeCount) * pass.bytesPerSample;
-    if (pass.jobCount != 1 || pass.interleaved != pass.planeCount || pass.planeCount != record->planes ||
+    if (pass.jobCount != 1 || pass.interleaved != pass.planeCount || pass.planeCount != pass.checks.hostPlanes ||
         job.method != rankNetworks || pass.outPixelBytes != pixelBytes || previewState != previewIdle ||
         threadPicoseconds > briefPassPicoseconds) {
         return false;
@@ -434,35 +470,21 @@ bool writesStraight(const FastPass& pass, const uint8_t* input, int64_t threadPi
     return out.second <= in.first || in.second <= out.first;
 }
 
-}  // namespace
-
-void runFilterPass(Globals* globals) {
-    const FilterRecord* record = globals->filterRecord;
-    const int32_t bytesPerSample = bytesPerSampleOf(record);
-    fillColumnBytes(globals);
-    const Rect& area = globals->filterArea;
-    const int32_t width = int32_t(area.right) - area.left;
-    const int32_t height = int32_t(area.bottom) - area.top;
-    if (width <= 0 || height <= 0) return;
-
-    const FilterParameters* parameters = parameterBlock(record);
-    // A block that could not be made is reported as the run reports it.
-    if (parameters == nullptr) {
-        setResult(globals, memFullErr);
-        return;
-    }
-    const RankSettings settings = rankSettings(areaKernelSettings(*parameters, width, height), bytesPerSample);
+PassOutcome filterArea(const PassArea& area) {
+    const int32_t width = area.width;
+    const int32_t height = area.height;
+    const int32_t bytesPerSample = area.bytesPerSample;
+    const RankSettings settings = rankSettings(areaKernelSettings(area.parameters, width, height), bytesPerSample);
 
     FastPass pass{};
-    pass.record = record;
-    pass.planeCount = filteredPlaneCount(record);
+    pass.checks = area.checks;
+    pass.planeCount = area.planeCount;
     pass.width = width;
     pass.height = height;
     pass.bytesPerSample = bytesPerSample;
-    pass.output = static_cast<uint8_t*>(record->outData) +
-                  areaRowOffset(area, record->outRowBytes, record->outColumnBytes, 0);
-    pass.outRowBytes = record->outRowBytes;
-    pass.outPixelBytes = record->outColumnBytes;
+    pass.output = area.output;
+    pass.outRowBytes = area.outRowBytes;
+    pass.outPixelBytes = area.outPixelBytes;
     pass.checksPerPlane = 1 + (height + rowsPerCheck - 1) / rowsPerCheck;
     pass.checkCount = pass.planeCount * pass.checksPerPlane + 1;
 
@@ -472,8 +494,7 @@ void runFilterPass(Globals* globals) {
     // samples of the others'.
     const int64_t costedSamples = int64_t(width) * height * pass.planeCount * (instructions == rankAvx2 ? 1 : 2);
     const int64_t workPicoseconds = passCost(costedSamples, settings.radius, bytesPerSample);
-    const auto* input = static_cast<const uint8_t*>(record->inData) +
-                        areaRowOffset(area, record->inRowBytes, record->inColumnBytes, 0);
+    const uint8_t* input = area.input;
     int32_t threads = 1;
     // The jobs, every plane at once as they lie or one job per plane, and
     // enough stripes for the threads to share them out evenly, none longer
@@ -497,8 +518,8 @@ void runFilterPass(Globals* globals) {
             job = RankPlaneJob{};
             job.bytesPerSample = bytesPerSample;
             job.pixels = input;
-            job.rowBytes = record->inRowBytes;
-            job.pixelBytes = record->inColumnBytes;
+            job.rowBytes = area.inRowBytes;
+            job.pixelBytes = area.inPixelBytes;
             job.plane = p;
             job.interleaved = pass.interleaved;
             job.width = width;
@@ -512,8 +533,8 @@ void runFilterPass(Globals* globals) {
     // as they lie, all planes at once; through a buffer, only when that is
     // one block that a 32-bit address space finds room for.
     size_t interleavedBytes = 0;
-    const bool interleavable = pass.planeCount > 1 && pass.planeCount == record->planes &&
-                               record->inColumnBytes == pass.planeCount * bytesPerSample &&
+    const bool interleavable = pass.planeCount > 1 && pass.planeCount == area.checks.hostPlanes &&
+                               area.inPixelBytes == pass.planeCount * bytesPerSample &&
                                rankInterleaves(settings) &&
                                checkedProduct(&interleavedBytes, width, height, bytesPerSample, pass.planeCount);
     layOut(interleavable);
@@ -541,9 +562,8 @@ void runFilterPass(Globals* globals) {
         pass.work[t] = allocateWork(workBytes);
         obtained = pass.work[t] != nullptr;
     }
-    if (!obtained) {
-        setResult(globals, memFullErr);
-    } else {
+    PassOutcome outcome = passOutOfMemory;
+    if (obtained) {
         const int64_t outputBytes = int64_t(width) * height * pass.outPixelBytes;
         if (outputBytes > streamingOutputBytes) {
             pass.stores = instructions == rankAvx2 ? rowStoresStreamedAvx2 : rowStoresStreamed;
@@ -563,13 +583,12 @@ void runFilterPass(Globals* globals) {
             }
         }
         for (ThreadStripe& last : pass.last) last.plane = -1;
-        setResult(globals, noErr);
         const int64_t weighed = threading.weighStarts ? workPicoseconds : 0;
         const StripeWork work = pass.straight
                                     ? StripeWork{&pass, pass.filterStripes, 0, runPassStripe, carryOnChecks, weighed}
                                     : StripeWork{&pass, pass.filterStripes + storeStripes, pass.filterStripes,
                                                  runPassStripe, carryOnChecks, weighed};
-        if (!runStripes(work, threads)) setResult(globals, userCanceledErr);
+        outcome = runStripes(work, threads) ? passDone : passStopped;
     }
     for (void* block : pass.work) {
         if (block != nullptr) releaseWork(block);
@@ -577,4 +596,39 @@ void runFilterPass(Globals* globals) {
     for (void* block : pass.blocks) {
         if (block != nullptr) releaseWork(block);
     }
+    return outcome;
+}
+
+}  // namespace
+
+void runFilterPass(Globals* globals) {
+    const FilterRecord* record = globals->filterRecord;
+    fillColumnBytes(globals);
+    const Rect& area = globals->filterArea;
+    const int32_t width = int32_t(area.right) - area.left;
+    const int32_t height = int32_t(area.bottom) - area.top;
+    if (width <= 0 || height <= 0) return;
+
+    const FilterParameters* parameters = parameterBlock(record);
+    // A block that could not be made is reported as the run reports it.
+    if (parameters == nullptr) {
+        setResult(globals, memFullErr);
+        return;
+    }
+    const PassArea pass{
+        static_cast<const uint8_t*>(record->inData) + areaRowOffset(area, record->inRowBytes, record->inColumnBytes, 0),
+        record->inRowBytes,
+        record->inColumnBytes,
+        static_cast<uint8_t*>(record->outData) + areaRowOffset(area, record->outRowBytes, record->outColumnBytes, 0),
+        record->outRowBytes,
+        record->outColumnBytes,
+        width,
+        height,
+        bytesPerSampleOf(record),
+        filteredPlaneCount(record),
+        *parameters,
+        passChecksOf(record),
+    };
+    const PassOutcome outcome = filterArea(pass);
+    setResult(globals, outcome == passDone ? noErr : outcome == passStopped ? userCanceledErr : memFullErr);
 }

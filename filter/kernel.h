@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "entry/globals.h"
+#include "filter/filterParameters.h"
 
 struct KernelSettings {
     int32_t windowSize;    // odd window edge, 2 × radius + 1
