@@ -10,6 +10,8 @@ namespace {
 struct Reader {
     std::vector<DescriptorItem> items;
     std::vector<DescriptorKeyID> keyArray;
+    // The plug-in's own array, which a nulling host writes into.
+    DescriptorKeyID* liveKeys;
     size_t next;
     bool hasCurrent;
 };
@@ -35,6 +37,7 @@ struct DescriptorState {
     bool failWriterOpening;
     bool forceClosingStatus;
     OSErr closingStatus;
+    bool nullDeliveredKeys;
 };
 
 DescriptorState& state();
@@ -58,7 +61,7 @@ PIReadDescriptor openReadDescriptorProc(Handle descriptor, const DescriptorKeyID
     s.activity.keyArray.clear();
     for (const DescriptorKeyID* k = keyArray; k != nullptr && *k != 0; ++k) s.activity.keyArray.push_back(*k);
     if (s.failReaderOpening || descriptor == nullptr) return 0;
-    auto* reader = new Reader{{}, s.activity.keyArray, 0, false};
+    auto* reader = new Reader{{}, s.activity.keyArray, const_cast<DescriptorKeyID*>(keyArray), 0, false};
     if (!readDescriptorHandle(descriptor, &reader->items)) {
         delete reader;
         return 0;
@@ -73,10 +76,20 @@ OSErr closeReadDescriptorProc(PIReadDescriptor token) {
     Reader* reader = findOpen(s.readers, token);
     if (reader == nullptr) return filterBadParameters;
     OSErr status = noErr;
-    for (DescriptorKeyID wanted : reader->keyArray) {
-        const bool delivered = std::any_of(reader->items.begin(), reader->items.begin() + reader->next,
-                                           [wanted](const DescriptorItem& i) { return i.key == wanted; });
-        if (!delivered) status = errMissingParameter;
+    if (s.nullDeliveredKeys) {
+        // What such a host knows of the keys is what is left in the array.
+        s.activity.keysLeftAtClose.clear();
+        for (const DescriptorKeyID* k = reader->liveKeys; k != nullptr && *k != 0; ++k) {
+            if (*k == typeNull) continue;
+            s.activity.keysLeftAtClose.push_back(*k);
+            status = errMissingParameter;
+        }
+    } else {
+        for (DescriptorKeyID wanted : reader->keyArray) {
+            const bool delivered = std::any_of(reader->items.begin(), reader->items.begin() + reader->next,
+                                               [wanted](const DescriptorItem& i) { return i.key == wanted; });
+            if (!delivered) status = errMissingParameter;
+        }
     }
     forget(s.readers, reader);
     ++s.activity.readersClosed;
@@ -93,6 +106,14 @@ Boolean getKeyProc(PIReadDescriptor token, DescriptorKeyID* key, DescType* type,
     *type = item.type;
     *flags = 0;
     s.activity.keysDelivered.push_back(item.key);
+    if (s.nullDeliveredKeys) {
+        for (DescriptorKeyID* k = reader->liveKeys; k != nullptr && *k != 0; ++k) {
+            if (*k == item.key) {
+                *k = typeNull;
+                break;
+            }
+        }
+    }
     return true;
 }
 
@@ -177,6 +198,7 @@ void restore(DescriptorState& s) {
     s.failWriterOpening = false;
     s.forceClosingStatus = false;
     s.closingStatus = noErr;
+    s.nullDeliveredKeys = false;
 }
 
 DescriptorState& state() {
@@ -201,6 +223,8 @@ const DescriptorActivity& descriptorActivity() { return state().activity; }
 void failIntegerFor(DescriptorKeyID key, OSErr error) { state().failingKeys.push_back(FailingKey{key, error}); }
 void failReaderOpening(bool fail) { state().failReaderOpening = fail; }
 void failWriterOpening(bool fail) { state().failWriterOpening = fail; }
+
+void nullDeliveredKeys(bool nulling) { state().nullDeliveredKeys = nulling; }
 
 void forceReaderClosingStatus(OSErr status) {
     state().forceClosingStatus = true;

@@ -14,6 +14,7 @@
 
 constexpr DescType typeInteger = fourCharCode("long");
 constexpr DescType typeFloat = fourCharCode("doub");
+constexpr DescType typeNull = fourCharCode("null");
 constexpr OSErr errWrongDataType = -1703;
 
 struct DescriptorItem {
@@ -32,6 +33,8 @@ struct DescriptorActivity {
     // The key array of the last reader opened, without its terminating 0.
     std::vector<DescriptorKeyID> keyArray;
     std::vector<DescriptorKeyID> keysDelivered;
+    // What a nulling host found left in the key array at the last close.
+    std::vector<DescriptorKeyID> keysLeftAtClose;
     // The key current at each getIntegerProc call, in call order.
     std::vector<DescriptorKeyID> integersAsked;
     std::vector<DescriptorItem> integersPut;
@@ -50,6 +53,9 @@ const DescriptorActivity& descriptorActivity();
 void failIntegerFor(DescriptorKeyID key, OSErr error);
 void failReaderOpening(bool fail);
 void failWriterOpening(bool fail);
+// As a host may: each key getKeyProc delivers is set to 'null' in the
+// plug-in's key array, and the keys left in it are the missing ones.
+void nullDeliveredKeys(bool nulling);
 // A status that every later closeReadDescriptorProc returns instead of its own.
 void forceReaderClosingStatus(OSErr status);
 

@@ -174,6 +174,40 @@ TEST_F(ScriptParameters, ReaderAsksForTheThreeKeysAndDisposesOfTheDescriptor) {
     EXPECT_EQ(handleSuiteCalls().badHandleCalls, 0);
 }
 
+struct NullingCase {
+    const char* name;
+    std::vector<DescriptorItem> items;
+    FilterParameters expected;
+    std::vector<DescriptorKeyID> missing;
+};
+
+// A host may null each key it delivers in the plug-in's key array: the array
+// is the host's to write, and every start hands it a whole one again.
+TEST_F(ScriptParameters, HostMayNullTheKeysItDeliversAtEveryStart) {
+    const NullingCase cases[] = {
+        {"all three", {integer(keyAmount, 2), integer(keyWeight, 40), integer(keyThreshold, 90)}, {2, 40, 90}, {}},
+        {"only Weight", {integer(keyWeight, 50)}, {1, 50, 128}, {keyAmount, keyThreshold}},
+        {"an extra key", {integer(keyOther, 9), integer(keyThreshold, 7)}, {1, 0, 7}, {keyAmount, keyWeight}},
+    };
+    for (const NullingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        nullDeliveredKeys(true);
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            parameters() = FilterParameters{defaultAmount, defaultWeight, defaultThreshold};
+            passDescriptor(c.items);
+            readScriptParameters(&globals);
+            const DescriptorActivity& activity = descriptorActivity();
+            EXPECT_EQ(activity.keyArray, (std::vector<DescriptorKeyID>{keyAmount, keyWeight, keyThreshold}));
+            EXPECT_EQ(activity.keysLeftAtClose, c.missing);
+            EXPECT_EQ(parameters(), c.expected);
+            EXPECT_EQ(result, noErr);
+        }
+    }
+}
+
 TEST_F(ScriptParameters, UnknownKeysAreSkippedWithoutReadingAValue) {
     passDescriptor({integer(keyOther, 9), integer(keyWeight, 20), DescriptorItem{fourCharCode("Name"), typeFloat, 1}});
     readScriptParameters(&globals);

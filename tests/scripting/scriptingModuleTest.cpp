@@ -98,6 +98,23 @@ TEST_F(ScriptingModule, ValuesOutsideTheDialogsRangesAreReplayedAsRecorded) {
     EXPECT_EQ(replay.image.bytes, filteredByReferenceKernel(original, subArea, FilterParameters{1, 20, 300}).bytes);
 }
 
+// A host that nulls each key it delivers writes into the module's key array:
+// run after run in one process, the module must hand it a whole, writable one.
+TEST_F(ScriptingModule, HostThatNullsDeliveredKeysReplaysRunAfterRun) {
+    nullDeliveredKeys(true);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        HostSession replay = scriptedSession({1, 0, 128});
+        const HostImage original = replay.image;
+        ASSERT_TRUE(passDescriptor(replay, {{keyWeight, typeInteger, 40}, {keyThreshold, typeInteger, 90}},
+                                   plugInDialogDontDisplay));
+        ASSERT_EQ(runFilter(replay, false), noErr);
+        EXPECT_EQ(replay.image.bytes, filteredByReferenceKernel(original, subArea, FilterParameters{1, 40, 90}).bytes);
+        EXPECT_EQ(descriptorActivity().keyArray, (std::vector<DescriptorKeyID>{keyAmount, keyWeight, keyThreshold}));
+        EXPECT_EQ(descriptorActivity().keysLeftAtClose, std::vector<DescriptorKeyID>{keyAmount});
+    }
+}
+
 struct PlayCase {
     const char* name;
     int16_t playInfo;
