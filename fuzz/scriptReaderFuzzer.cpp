@@ -34,6 +34,8 @@ struct Host {
     int32_t disposals = 0;
     // The key getKeyProc delivered last, and whether its value was asked for.
     DescriptorKeyID currentKey = 0;
+    // The plug-in's key array while a reader is open; the host may write into it.
+    DescriptorKeyID* keys = nullptr;
     bool keyCurrent = false;
     bool valueAsked = false;
     // What the plug-in should end with, by the rules it follows.
@@ -66,10 +68,11 @@ OSErr takeStatus() {
     return takeBool(*host->in) ? takeOneOf(*host->in, statuses) : takeInt16(*host->in);
 }
 
-PIReadDescriptor openReader(Handle, const DescriptorKeyID* keys) {
+PIReadDescriptor openReader(Handle, DescriptorKeyID* keys) {
     check(host->openReader == 0);
     check(keys[0] == keyAmount && keys[1] == keyWeight && keys[2] == keyThreshold && keys[3] == 0);
     ++host->readersOpened;
+    host->keys = keys;
     host->openReader = takeBool(*host->in) ? 0 : 1000 + takeByte(*host->in);
     if (host->openReader != 0) ++host->readerTokens;
     return host->openReader;
@@ -78,6 +81,7 @@ PIReadDescriptor openReader(Handle, const DescriptorKeyID* keys) {
 OSErr closeReader(PIReadDescriptor token) {
     check(token != 0 && token == host->openReader);
     host->openReader = 0;
+    host->keys = nullptr;
     ++host->readersClosed;
     const OSErr status = takeStatus();
     countedFailure(status);
@@ -105,6 +109,11 @@ Boolean getKey(PIReadDescriptor token, DescriptorKeyID* key, DescType* type, int
     host->keyCurrent = true;
     host->valueAsked = false;
     *key = host->currentKey;
+    if (takeBool(in)) {
+        for (DescriptorKeyID* k = host->keys; *k != 0; ++k) {
+            if (*k == host->currentKey) *k = fourCharCode("null");
+        }
+    }
     *type = DescType(takeInt32(in));
     *flags = takeInt32(in);
     // Any nonzero byte is true.

@@ -122,7 +122,9 @@ struct HandleProcs {
     DisposeRegularHandleProc disposeRegularHandleProc;
 };
 
-typedef PIReadDescriptor (*OpenReadDescriptorProc)(Handle descriptor, const DescriptorKeyID* keyArray);
+// The key array is the host's to write: a host may set each key it delivers
+// to 'null' in it.
+typedef PIReadDescriptor (*OpenReadDescriptorProc)(Handle descriptor, DescriptorKeyID* keyArray);
 typedef OSErr (*CloseReadDescriptorProc)(PIReadDescriptor token);
 typedef Boolean (*GetKeyProc)(PIReadDescriptor token, DescriptorKeyID* key, DescType* type, int32_t* flags);
 typedef OSErr (*GetIntegerProc)(PIReadDescriptor token, int32_t* value);

@@ -4,8 +4,6 @@
 
 namespace {
 
-const DescriptorKeyID scriptKeys[] = {keyAmount, keyWeight, keyThreshold, 0};
-
 bool readSuiteComplete(const ReadDescriptorProcs* procs) {
     const bool present[] = {
         procs->openReadDescriptorProc != nullptr, procs->closeReadDescriptorProc != nullptr,
@@ -88,7 +86,10 @@ void readScriptParameters(Globals* globals) {
     PIDescriptorParameters* descriptorParameters = record->descriptorParameters;
     if (!descriptorSuitesAvailable(descriptorParameters)) return;
     const ReadDescriptorProcs* procs = descriptorParameters->readDescriptorProcs;
-    PIReadDescriptor token = procs->openReadDescriptorProc(descriptorParameters->descriptor, scriptKeys);
+    // The host may write into the key array while it reads: each reader gets
+    // a whole one of its own, which lives until the reader is closed.
+    DescriptorKeyID keys[] = {keyAmount, keyWeight, keyThreshold, 0};
+    PIReadDescriptor token = procs->openReadDescriptorProc(descriptorParameters->descriptor, keys);
     if (token != 0) {
         FilterParameters* parameters = parameterBlock(record);
         DescriptorKeyID key = 0;

@@ -56,12 +56,12 @@ void forget(std::vector<T*>& open, T* token) {
     delete token;
 }
 
-PIReadDescriptor openReadDescriptorProc(Handle descriptor, const DescriptorKeyID* keyArray) {
+PIReadDescriptor openReadDescriptorProc(Handle descriptor, DescriptorKeyID* keyArray) {
     DescriptorState& s = state();
     s.activity.keyArray.clear();
     for (const DescriptorKeyID* k = keyArray; k != nullptr && *k != 0; ++k) s.activity.keyArray.push_back(*k);
     if (s.failReaderOpening || descriptor == nullptr) return 0;
-    auto* reader = new Reader{{}, s.activity.keyArray, const_cast<DescriptorKeyID*>(keyArray), 0, false};
+    auto* reader = new Reader{{}, s.activity.keyArray, keyArray, 0, false};
     if (!readDescriptorHandle(descriptor, &reader->items)) {
         delete reader;
         return 0;
