@@ -76,7 +76,7 @@ void setSampleCounters(benchmark::State& state, int32_t width, int32_t height, i
 
 // threads 0 is the machine's share-out.
 void passBenchmark(benchmark::State& state, const Layout& layout, FilterParameters parameters, int32_t width,
-                   int32_t height, void (*pass)(Globals*), int32_t threads) {
+                   int32_t height, OSErr (*pass)(Globals*, OSErr), int32_t threads) {
     BenchImage& image = const_cast<BenchImage&>(benchImage(layout.imageMode, layout.planes, width, height));
     BenchHost host;
     setUpBenchHost(host, image, parameters);
@@ -85,7 +85,7 @@ void passBenchmark(benchmark::State& state, const Layout& layout, FilterParamete
     state.counters["pass_threads"] = passThreadCount(passThreading(), int64_t(width) * height * layout.planes,
                                                 kernel.windowSize / 2, image.bytesPerSample);
     for (auto _ : state) {
-        pass(&host.globals);
+        host.result = pass(&host.globals, host.result);
         benchmark::DoNotOptimize(image.out.data());
         benchmark::ClobberMemory();
     }
@@ -161,7 +161,7 @@ size_t inUse() {
 void sampleMemory(int32_t, int32_t) { peakInUse = std::max(peakInUse, inUse()); }
 
 void memoryBenchmark(benchmark::State& state, const Layout& layout, FilterParameters parameters, int32_t width,
-                     int32_t height, void (*pass)(Globals*), int32_t threads) {
+                     int32_t height, OSErr (*pass)(Globals*, OSErr), int32_t threads) {
     BenchImage& image = const_cast<BenchImage&>(benchImage(layout.imageMode, layout.planes, width, height));
     BenchHost host;
     setUpBenchHost(host, image, parameters);
@@ -171,7 +171,7 @@ void memoryBenchmark(benchmark::State& state, const Layout& layout, FilterParame
     for (auto _ : state) {
         before = inUse();
         peakInUse = before;
-        pass(&host.globals);
+        host.result = pass(&host.globals, host.result);
     }
     const double pixels = double(width) * height;
     state.counters["peak_MB"] = double(peakInUse - before) / 1e6;

@@ -108,7 +108,7 @@ void doContinue(Globals* globals) {
             // nothing to read, and nowhere to write.
             setResult(globals, filterBadParameters);
         } else {
-            runFilterPass(globals);
+            setResult(globals, runFilterPass(globals, *globals->result));
         }
     }
     emptyRequest(record);

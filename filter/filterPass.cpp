@@ -142,16 +142,12 @@ void loadPlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, fl
     }
 }
 
-void filterPlanes(Globals* globals, float* const* planes, int32_t planeCount, int32_t width, int32_t height) {
+OSErr filterPlanes(Globals* globals, float* const* planes, int32_t planeCount, int32_t width, int32_t height) {
     const FilterRecord* record = globals->filterRecord;
     const FilterParameters* parameters = parameterBlock(record);
     // A block that could not be made is reported as the run reports it.
-    if (parameters == nullptr) {
-        setResult(globals, memFullErr);
-        return;
-    }
+    if (parameters == nullptr) return memFullErr;
     const KernelSettings settings = areaKernelSettings(*parameters, width, height);
-    setResult(globals, noErr);
 
     // Copy counts are int32 and saturate, so past that the copy bound no longer
     // holds; such a list is memory that cannot be had.
@@ -169,10 +165,9 @@ void filterPlanes(Globals* globals, float* const* planes, int32_t planeCount, in
         scratch = static_cast<float*>(allocateWork(scratchBytes));
     }
     if (output == nullptr || scratch == nullptr) {
-        setResult(globals, memFullErr);
         if (output != nullptr) releaseWork(output);
         if (scratch != nullptr) releaseWork(scratch);
-        return;
+        return memFullErr;
     }
 
     const bool complete = runPlaneChecks(
@@ -188,9 +183,9 @@ void filterPlanes(Globals* globals, float* const* planes, int32_t planeCount, in
         },
         // The kernel must read the unfiltered plane until its last row is done.
         [&](int32_t p) { std::memcpy(planes[p], output, planeBytes); });
-    if (!complete) setResult(globals, userCanceledErr);
     releaseWork(output);
     releaseWork(scratch);
+    return complete ? noErr : userCanceledErr;
 }
 
 void storePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, float* const* planes) {
@@ -219,14 +214,14 @@ void storePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, f
     }
 }
 
-void runReferenceFilterPass(Globals* globals) {
+OSErr runReferenceFilterPass(Globals* globals, OSErr statusBefore) {
     const FilterRecord* record = globals->filterRecord;
     const int32_t bytesPerSample = bytesPerSampleOf(record);
     fillColumnBytes(globals);
     const Rect& area = globals->filterArea;
     const int32_t width = int32_t(area.right) - area.left;
     const int32_t height = int32_t(area.bottom) - area.top;
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0) return statusBefore;
 
     const int32_t planeCount = filteredPlaneCount(record);
     float* planes[maxFilteredPlanes] = {};
@@ -236,19 +231,16 @@ void runReferenceFilterPass(Globals* globals) {
         planes[p] = static_cast<float*>(allocateWork(planeBytes));
         obtained = planes[p] != nullptr;
     }
+    OSErr status = memFullErr;
     if (obtained) {
         loadPlanes(globals, bytesPerSample, planeCount, planes);
-        filterPlanes(globals, planes, planeCount, width, height);
-        if (*globals->result == noErr) {
-            storePlanes(globals, bytesPerSample, planeCount, planes);
-            setResult(globals, noErr);
-        }
-    } else {
-        setResult(globals, memFullErr);
+        status = filterPlanes(globals, planes, planeCount, width, height);
+        if (status == noErr) storePlanes(globals, bytesPerSample, planeCount, planes);
     }
     for (float* plane : planes) {
         if (plane != nullptr) releaseWork(plane);
     }
+    return status;
 }
 
 namespace {
@@ -601,20 +593,17 @@ PassOutcome filterArea(const PassArea& area) {
 
 }  // namespace
 
-void runFilterPass(Globals* globals) {
+OSErr runFilterPass(Globals* globals, OSErr statusBefore) {
     const FilterRecord* record = globals->filterRecord;
     fillColumnBytes(globals);
     const Rect& area = globals->filterArea;
     const int32_t width = int32_t(area.right) - area.left;
     const int32_t height = int32_t(area.bottom) - area.top;
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0) return statusBefore;
 
     const FilterParameters* parameters = parameterBlock(record);
     // A block that could not be made is reported as the run reports it.
-    if (parameters == nullptr) {
-        setResult(globals, memFullErr);
-        return;
-    }
+    if (parameters == nullptr) return memFullErr;
     const PassArea pass{
         static_cast<const uint8_t*>(record->inData) + areaRowOffset(area, record->inRowBytes, record->inColumnBytes, 0),
         record->inRowBytes,
@@ -630,5 +619,5 @@ void runFilterPass(Globals* globals) {
         passChecksOf(record),
     };
     const PassOutcome outcome = filterArea(pass);
-    setResult(globals, outcome == passDone ? noErr : outcome == passStopped ? userCanceledErr : memFullErr);
+    return outcome == passDone ? noErr : outcome == passStopped ? userCanceledErr : memFullErr;
 }

@@ -1,6 +1,10 @@
 // The filter pass: filters Globals.filterArea of the host's input buffer into
 // its output buffer, plane by plane, with progress, abort and preview
-// interruption. Status goes to the result slot.
+// interruption. Both passes return their status: noErr after a complete
+// pass, userCanceledErr when the host's abort check or the preview's
+// interruption stopped it, memFullErr when a working buffer cannot be had.
+// An empty area filters nothing, calls nothing and returns statusBefore, the
+// status the caller held until then.
 //
 // runFilterPass filters the samples as integers (fastRank.h), read straight
 // from the host's input, in row stripes on as many threads as the machine
@@ -20,14 +24,14 @@
 // neither read nor written.
 constexpr int32_t maxFilteredPlanes = 8;
 
-void runFilterPass(Globals* globals);
-void runReferenceFilterPass(Globals* globals);
+OSErr runFilterPass(Globals* globals, OSErr statusBefore);
+OSErr runReferenceFilterPass(Globals* globals, OSErr statusBefore);
 
 void fillColumnBytes(Globals* globals);
 
 // The stages of runReferenceFilterPass.
 void loadPlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, float* const* planes);
-void filterPlanes(Globals* globals, float* const* planes, int32_t planeCount, int32_t width, int32_t height);
+OSErr filterPlanes(Globals* globals, float* const* planes, int32_t planeCount, int32_t width, int32_t height);
 void storePlanes(Globals* globals, int32_t bytesPerSample, int32_t planeCount, float* const* planes);
 
 // The kernel settings of the parameters for an area of width × height, with

@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     setPassThreads(threads);
     refuseAllocation(refuseAt, refusePersistently);
-    runFilterPass(&pass.globals);
+    pass.result = runFilterPass(&pass.globals, pass.result);
     refuseAllocation(0, false);
     setPassThreads(0);
     previewState = previewIdle;
@@ -257,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     referenceRecord.progressProc = nullptr;
     Pass reference;
     prepare(reference, referenceRecord, area, parameters);
-    runReferenceFilterPass(&reference.globals);
+    reference.result = runReferenceFilterPass(&reference.globals, reference.result);
     check(reference.result == noErr);
     if (std::getenv("SOBLEN_FUZZ_SHOW") != nullptr) {
         for (size_t i = 0; i < output.block.size(); ++i) {

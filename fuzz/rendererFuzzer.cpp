@@ -98,7 +98,7 @@ void render(FuzzInput& in, Globals& globals, bool withFilter) {
         stopInterruptPollAtCall(takeRange(in, 0, 6));
     }
     refuseAllocation(takeBool(in) ? takeRange(in, 1, 12) : 0, takeBool(in));
-    renderPreview(&globals, withFilter);
+    *globals.result = renderPreview(&globals, withFilter, *globals.result);
     refuseAllocation(0, false);
     previewState = previewIdle;
     resetScriptedInterruptPoll();

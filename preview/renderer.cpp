@@ -115,19 +115,11 @@ Rect filteredAreaFor(const Globals* globals, const Rect& window) {
                 grown(visible.right, +1, bounds.left, bounds.right)};
 }
 
-bool runVisiblePass(Globals* globals, const Rect& window) {
-    const FilterRecord* record = globals->filterRecord;
-    if (record->inData == nullptr || record->outData == nullptr) return false;
-    globals->filterArea = filteredAreaFor(globals, window);
-    runFilterPass(globals);
-    return *globals->result == noErr;
-}
-
 }  // namespace
 
-void renderPreview(Globals* globals, bool withFilter) {
+OSErr renderPreview(Globals* globals, bool withFilter, OSErr statusBefore) {
     FilterRecord* record = globals->filterRecord;
-    if (globals->previewPixels == nullptr || globals->previewMask == nullptr) return;
+    if (globals->previewPixels == nullptr || globals->previewMask == nullptr) return statusBefore;
     const int32_t width = int32_t(globals->previewRect.right) - globals->previewRect.left;
     const int32_t height = int32_t(globals->previewRect.bottom) - globals->previewRect.top;
     const bool sixteenBit = isSixteenBitMode(record->imageMode);
@@ -138,16 +130,22 @@ void renderPreview(Globals* globals, bool withFilter) {
     Rect window{};
     computeViewWindow(globals, &window);
 
-    const bool filtered = withFilter && runVisiblePass(globals, window);
+    OSErr status = statusBefore;
+    bool filtered = false;
+    if (withFilter && record->inData != nullptr && record->outData != nullptr) {
+        globals->filterArea = filteredAreaFor(globals, window);
+        status = runFilterPass(globals, statusBefore);
+        filtered = status == noErr;
+    }
 
     size_t pictureBytes = 0;
     size_t maskBytes = 0;
     if (!checkedProduct(&pictureBytes, width, height, previewBytes) || !checkedProduct(&maskBytes, width, height)) {
-        return;
+        return status;
     }
     std::memset(globals->previewPixels, 0, pictureBytes);
     std::memset(globals->previewMask, 0, maskBytes);
-    if (record->inData == nullptr) return;
+    if (record->inData == nullptr) return status;
 
     AxisLayout rows = axisLayout(height, window.top, window.bottom, record->imageSize.v, scale);
     AxisLayout columns = axisLayout(width, window.left, window.right, record->imageSize.h, scale);
@@ -188,4 +186,5 @@ void renderPreview(Globals* globals, bool withFilter) {
             }
         }
     }
+    return status;
 }

@@ -6,8 +6,10 @@
 
 #include "entry/globals.h"
 
-// A filtered render leaves the filter pass's status in the result slot and
-// shows the input wherever the pass did not complete; a quick render leaves
-// the slot alone. Without its preview buffers a render does nothing; without
-// the host's input it leaves a cleared picture.
-void renderPreview(Globals* globals, bool withFilter);
+// Returns the status the preview is left with: a filtered render's, that of
+// its filter pass, and it shows the input wherever the pass did not complete;
+// a render that runs no pass (a quick one, or one without the host's buffers)
+// returns statusBefore, the status of the renders before it. Without its
+// preview buffers a render does nothing; without the host's input it leaves
+// a cleared picture.
+OSErr renderPreview(Globals* globals, bool withFilter, OSErr statusBefore);

@@ -81,7 +81,7 @@ void closePreviewHarness(PreviewHarness* harness) {
 }
 
 void renderAndPaint(PreviewHarness* harness, bool withFilter) {
-    renderPreview(harness->globals, withFilter);
+    setResult(harness->globals, renderPreview(harness->globals, withFilter, *harness->globals->result));
     InvalidateRect(harness->frame, nullptr, FALSE);
     UpdateWindow(harness->frame);
     pumpMessages();

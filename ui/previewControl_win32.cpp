@@ -90,7 +90,7 @@ void onCaptureLost(HWND hwnd) {
 void refreshPreview(bool withFilter, Globals* globals, HWND previewFrame) {
     previewState = previewBusy;
     ++rendersRunning;
-    renderPreview(globals, withFilter);
+    setResult(globals, renderPreview(globals, withFilter, *globals->result));
     --rendersRunning;
     invalidateFrame(previewFrame);
     const HWND dialog = GetParent(previewFrame);

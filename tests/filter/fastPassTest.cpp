@@ -66,7 +66,7 @@ void fillRandom(FakeFilterHost& host, const PassCase& c, uint32_t seed) {
     }
 }
 
-PassOutcome runPass(const PassCase& c, bool asPreview, void (*pass)(Globals*)) {
+PassOutcome runPass(const PassCase& c, bool asPreview, OSErr (*pass)(Globals*, OSErr)) {
     FakeFilterHost host;
     setUpImage(host, c.mode, c.planes, c.width, c.height, c.pixelBytes);
     fillRandom(host, c, uint32_t(c.width * 7 + c.planes));
@@ -85,7 +85,7 @@ PassOutcome runPass(const PassCase& c, bool asPreview, void (*pass)(Globals*)) {
     } else if (c.stopAt > 0) {
         hostLog.abortAtCall = c.stopAt;
     }
-    pass(&host.globals);
+    host.result = pass(&host.globals, host.result);
     previewState = previewIdle;
     return PassOutcome{host.result,
                        c.inPlace ? host.in : host.out,

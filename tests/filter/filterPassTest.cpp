@@ -113,7 +113,7 @@ TEST_F(FilterPass, SmallPlaneTableAtBothDepths) {
             setUpImage(host, mode, 1, 3, 3);
             for (int32_t i = 0; i < 9; ++i) setInput(host, i % 3, i / 3, 0, ramp[i] * scale);
             host.parameters = FilterParameters{1, c.weight, c.threshold};
-            runFilterPass(&host.globals);
+            host.result = runFilterPass(&host.globals, host.result);
             EXPECT_EQ(host.result, noErr);
             for (int32_t i = 0; i < 9; ++i) {
                 EXPECT_EQ(outputSample(host, i % 3, i / 3, 0), c.expected[i] * scale)
@@ -141,7 +141,7 @@ TEST_F(FilterPass, WeightHundredRestoresEveryValue) {
                 setInput(host, i % c.width, i / c.width, p, uint32_t(i + 85 * p) % c.valueCount);
         }
         host.parameters = FilterParameters{1, 100, 128};
-        runFilterPass(&host.globals);
+        host.result = runFilterPass(&host.globals, host.result);
         EXPECT_EQ(host.result, noErr);
         for (int32_t i = 0; i < c.width * c.height; ++i) {
             for (int32_t p = 0; p < c.planes; ++p) {
@@ -158,7 +158,7 @@ TEST_F(FilterPass, SixteenBitValuesAbove32768AreWrittenAs32768) {
     setUpImage(host, plugInModeGray16, 1, 5, 1);
     for (int32_t x = 0; x < 5; ++x) setInput(host, x, 0, 0, values[x]);
     host.parameters = FilterParameters{1, 100, 255};
-    runFilterPass(&host.globals);
+    host.result = runFilterPass(&host.globals, host.result);
     EXPECT_EQ(host.result, noErr);
     const uint32_t expected[] = {32767, 32768, 32768, 32768, 32768};
     for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(outputSample(host, x, 0, 0), expected[x]) << "sample " << x;
@@ -191,7 +191,7 @@ TEST_F(FilterPass, StoreRoundsHalfAwayFromZeroAndClamps) {
 
 TEST_F(FilterPass, ReportsProgressAtEachPlaneAndEvery200Rows) {
     setUpImage(host, plugInModeGrayScale, 2, 2, 450);
-    runFilterPass(&host.globals);
+    host.result = runFilterPass(&host.globals, host.result);
     EXPECT_EQ(host.result, noErr);
     const std::vector<std::pair<int32_t, int32_t>> expected = {
         {0, 900}, {0, 900}, {200, 900}, {400, 900}, {450, 900}, {450, 900}, {650, 900}, {850, 900}, {900, 900},
@@ -220,7 +220,7 @@ TEST_F(FilterPass, StopAtAnyCheckLeavesOutputUntouched) {
         } else {
             hostLog.abortAtCall = c.check;
         }
-        runFilterPass(&host.globals);
+        host.result = runFilterPass(&host.globals, host.result);
         previewState = previewIdle;
 
         const char* source = c.byPoll ? "poll" : "abort";
@@ -239,7 +239,7 @@ TEST_F(FilterPass, HostWithoutAbortOrProgressCallbacksIsFiltered) {
     host.record.abortProc = nullptr;
     host.record.progressProc = nullptr;
     host.parameters = FilterParameters{2, 20, 200};
-    runFilterPass(&host.globals);
+    host.result = runFilterPass(&host.globals, host.result);
     EXPECT_EQ(host.result, noErr);
     expectAreaMatchesReference(host, host.parameters, 3, "no callbacks");
 }
@@ -249,7 +249,7 @@ TEST_F(FilterPass, FiltersTheFirstEightOfTenPlanes) {
     // No input value equals untouchedByte, so a written sample always shows.
     fillRandom(host, 5, 160);
     host.parameters = FilterParameters{1, 0, 255};
-    runFilterPass(&host.globals);
+    host.result = runFilterPass(&host.globals, host.result);
     EXPECT_EQ(host.result, noErr);
     expectAreaMatchesReference(host, host.parameters, 8, "ten planes");
     for (int32_t y = 0; y < 5; ++y) {
@@ -276,7 +276,7 @@ TEST_F(FilterPass, FillsMissingColumnBytes) {
         setUpImage(host, c.mode, c.planes, 1, 1);
         host.record.inColumnBytes = c.given;
         host.record.outColumnBytes = c.given;
-        runFilterPass(&host.globals);
+        host.result = runFilterPass(&host.globals, host.result);
         EXPECT_EQ(host.result, noErr);
         EXPECT_EQ(host.record.inColumnBytes, c.expected) << "mode " << c.mode << " given " << c.given;
         EXPECT_EQ(host.record.outColumnBytes, c.expected) << "mode " << c.mode << " given " << c.given;
@@ -290,7 +290,7 @@ TEST_F(FilterPass, PixelsAreSteppedByTheirColumnBytes) {
     const int16_t modes[] = {plugInModeRGBColor, plugInModeRGB48};
     const FilterParameters parameters{1, 30, 180};
     for (int16_t mode : modes) {
-        for (void (*pass)(Globals*) : {runFilterPass, runReferenceFilterPass}) {
+        for (OSErr (*pass)(Globals*, OSErr) : {runFilterPass, runReferenceFilterPass}) {
             const int32_t sampleSize = isSixteenBitMode(mode) ? 2 : 1;
             setUpImage(host, mode, 3, 21, 13, 4 * sampleSize);
             fillRandom(host, 23, sampleSize == 2 ? 32768 : 255);
@@ -299,7 +299,7 @@ TEST_F(FilterPass, PixelsAreSteppedByTheirColumnBytes) {
             }
             setArea(host, 2, 3, 12, 19);
             host.parameters = parameters;
-            pass(&host.globals);
+            host.result = pass(&host.globals, host.result);
             ASSERT_EQ(host.result, noErr);
             EXPECT_EQ(host.record.inColumnBytes, 4 * sampleSize);
             expectAreaMatchesReference(host, parameters, 3, pass == runFilterPass ? "fast" : "reference");
@@ -319,7 +319,7 @@ TEST_F(FilterPass, EmptyAreaCallsNothingAndKeepsTheResult) {
         setArea(host, a.top, a.left, a.bottom, a.right);
         host.result = 1234;
         const std::vector<uint8_t> before = host.out;
-        runFilterPass(&host.globals);
+        host.result = runFilterPass(&host.globals, host.result);
         EXPECT_EQ(host.result, 1234);
         EXPECT_TRUE(host.out == before);
         EXPECT_TRUE(hostLog.progress.empty());
@@ -339,13 +339,13 @@ TEST_F(FilterPass, SubAreaClipsWindowsAtItsOwnEdges) {
     setUpImage(host, plugInModeGrayScale, 1, width, height);
     fillRandom(host, 17, 255);
     host.parameters = parameters;
-    runFilterPass(&host.globals);
+    host.result = runFilterPass(&host.globals, host.result);
     ASSERT_EQ(host.result, noErr);
     const std::vector<uint8_t> whole = host.out;
 
     host.out.assign(host.out.size(), untouchedByte);
     setArea(host, part.top, part.left, part.bottom, part.right);
-    runFilterPass(&host.globals);
+    host.result = runFilterPass(&host.globals, host.result);
     ASSERT_EQ(host.result, noErr);
     expectAreaMatchesReference(host, parameters, 1, "part");
 
@@ -386,7 +386,7 @@ TEST_F(FilterPass, OutOfRangeParametersFollowTheRule) {
                 setUpImage(host, mode, 1, a.width, a.height);
                 fillRandom(host, uint32_t(a.width * 31 + a.height), mode == plugInModeGray16 ? 40000 : 255);
                 host.parameters = p;
-                runFilterPass(&host.globals);
+                host.result = runFilterPass(&host.globals, host.result);
                 ASSERT_EQ(host.result, noErr);
                 SCOPED_TRACE(testing::Message()
                              << "mode " << mode << " area " << a.width << "x" << a.height << " amount "
@@ -427,7 +427,7 @@ TEST_F(FilterPass, AreaTooLargeForMemoryGivesMemFullErr) {
         setUpImage(host, plugInModeRGBColor, 3, 4, 4);
         setArea(host, a.top, a.left, a.bottom, a.right);
         const std::vector<uint8_t> before = host.out;
-        runFilterPass(&host.globals);
+        host.result = runFilterPass(&host.globals, host.result);
         EXPECT_EQ(host.result, memFullErr);
         EXPECT_TRUE(host.out == before);
         EXPECT_TRUE(hostLog.progress.empty());

@@ -101,7 +101,7 @@ TEST(RenderPreview, QuickRenderAtEachZoomShowsTheImagePixelByPixel) {
         p.globals.zoomLevel = c.level;
         p.globals.viewCenterV = c.centreV;
         p.globals.viewCenterH = c.centreH;
-        renderPreview(&p.globals, false);
+        p.result = renderPreview(&p.globals, false, p.result);
         expectPictureOf(p, p.input);
     }
 }
@@ -111,7 +111,7 @@ TEST(RenderPreview, ImageSmallerThanTheFrameIsCentred) {
     p.fillPattern(p.input);
     std::memset(p.globals.previewPixels, 0xAB, 50 * 100);
     std::memset(p.globals.previewMask, 0xAB, 50 * 100);
-    renderPreview(&p.globals, false);
+    p.result = renderPreview(&p.globals, false, p.result);
     expectPictureOf(p, p.input);
     // 20 columns and 10 rows of margin on each side.
     EXPECT_EQ(p.pixel(10, 20), p.sampleAt(p.input, 0, 0, 0));
@@ -126,7 +126,7 @@ TEST(RenderPreview, ReductionWhoseCentringTruncatesToNoOffset) {
     Preview p(plugInModeGrayScale, 1, 198, 10, 100, 5);
     for (int y = 0; y < 198; ++y) p.setSample(p.input, y, 0, 0, y);
     p.globals.zoomLevel = 2;
-    renderPreview(&p.globals, false);
+    p.result = renderPreview(&p.globals, false, p.result);
     for (int r = 0; r < 99; ++r) EXPECT_EQ(p.pixel(r, 0), 2 * r) << r;
     EXPECT_EQ(p.maskAt(99, 0), 0);
     expectPictureOf(p, p.input);
@@ -138,7 +138,7 @@ TEST(RenderPreview, EnlargementRepeatsEachPixel) {
     p.globals.zoomLevel = 0;
     p.globals.viewCenterV = 10;
     p.globals.viewCenterH = 10;
-    renderPreview(&p.globals, false);
+    p.result = renderPreview(&p.globals, false, p.result);
     // The window starts at row 8, column 8: every image pixel is a 2 × 2 block.
     for (int fy = 0; fy < 8; ++fy)
         for (int fx = 0; fx < 8; ++fx) EXPECT_EQ(p.pixel(fy, fx), p.sampleAt(p.input, 8 + fy / 2, 8 + fx / 2, 0));
@@ -150,7 +150,7 @@ TEST(RenderPreview, ExtremeZoomReadsNothingOutsideTheImage) {
     Preview p(plugInModeGrayScale, 1, 32767, 300, 150, 1);
     for (int y = 0; y < 32767; ++y) p.setSample(p.input, y, 0, 0, 1 + y / 300);
     p.globals.zoomLevel = 300;
-    renderPreview(&p.globals, false);
+    p.result = renderPreview(&p.globals, false, p.result);
     for (int r = 0; r < 110; ++r) EXPECT_EQ(p.pixel(r, 0), 1 + r) << r;
     for (int r = 110; r < 150; ++r) {
         EXPECT_EQ(p.pixel(r, 0), 0) << r;
@@ -167,7 +167,7 @@ TEST(RenderPreview, SixteenBitSamplesAreShownAsEightBit) {
     Preview p(plugInModeGray16, 1, 1, count, 1, count);
     for (int x = 0; x < count; ++x) p.setSample(p.input, 0, x, 0, cases[x].sample);
     p.globals.viewCenterH = count / 2;
-    renderPreview(&p.globals, false);
+    p.result = renderPreview(&p.globals, false, p.result);
     for (int x = 0; x < count; ++x) EXPECT_EQ(p.pixel(0, x), cases[x].shown) << cases[x].sample;
 }
 
@@ -211,7 +211,7 @@ TEST(RenderPreview, MaskBlendsInputAndOutputWhereTheHostMasksTheResult) {
         p.setSample(p.input, 0, 0, 0, c.in);
         p.setSample(p.output, 0, 0, 0, c.src);
         p.mask[0] = c.mask;
-        renderPreview(&p.globals, true);
+        p.result = renderPreview(&p.globals, true, p.result);
         EXPECT_EQ(p.result, noErr);
         EXPECT_EQ(p.pixel(0, 0, 0), c.shown);
         EXPECT_EQ(p.maskAt(0, 0), c.mask);
@@ -223,7 +223,7 @@ TEST(RenderPreview, TransparencyFollowsEachShownPixel) {
     ASSERT_NE(p.globals.transparencyPlane, nullptr);
     for (int i = 0; i < 24; ++i) p.globals.transparencyPlane[i] = uint8_t(100 + i);
     p.fillPattern(p.input);
-    renderPreview(&p.globals, false);
+    p.result = renderPreview(&p.globals, false, p.result);
     // A 6 × 4 image in a 10 × 8 frame: 2 rows and 2 columns of margin.
     for (int fy = 0; fy < 10; ++fy) {
         for (int fx = 0; fx < 8; ++fx) {
@@ -293,7 +293,7 @@ TEST(RenderPreview, FilteredRenderShowsWhatTheFilteringRunGives) {
             p.globals.zoomLevel = v.level;
             p.globals.viewCenterV = v.centreV;
             p.globals.viewCenterH = v.centreH;
-            renderPreview(&p.globals, true);
+            p.result = renderPreview(&p.globals, true, p.result);
             EXPECT_EQ(p.result, noErr);
             expectPictureOf(p, finalImage);
             for (size_t i = 0; i < p.input.size(); ++i) changed += p.output[i] != p.input[i];
@@ -310,7 +310,7 @@ TEST(RenderPreview, FilteredAreaIsTheVisiblePartGrownByTheRadiusWithinTheFilterR
     p.record.filterRect = Rect{10, 30, 50, 55};
     p.globals.viewCenterV = 20;
     p.globals.viewCenterH = 40;
-    renderPreview(&p.globals, true);
+    p.result = renderPreview(&p.globals, true, p.result);
     const Rect& area = p.globals.filterArea;
     EXPECT_EQ(area.top, 10);
     EXPECT_EQ(area.left, 30);
@@ -324,7 +324,7 @@ TEST(RenderPreview, InterruptedPassShowsTheInput) {
     p.output.assign(p.output.size(), 0xEE);
     previewState = previewBusy;
     stopInterruptPollAtCall(1);
-    renderPreview(&p.globals, true);
+    p.result = renderPreview(&p.globals, true, p.result);
     previewState = previewIdle;
     EXPECT_EQ(p.result, userCanceledErr);
     expectPictureOf(p, p.input);
@@ -338,7 +338,7 @@ TEST(RenderPreview, MissingBufferOrDataIsNeverTouched) {
         freePreviewBuffers(&p.globals);
         std::vector<uint8_t> mask(16, 0xAB);
         p.globals.previewMask = mask.data();
-        renderPreview(&p.globals, true);
+        p.result = renderPreview(&p.globals, true, p.result);
         EXPECT_EQ(mask[0], 0xAB);
         EXPECT_EQ(interruptPollCalls(), 0);
         p.globals.previewMask = nullptr;
@@ -349,7 +349,7 @@ TEST(RenderPreview, MissingBufferOrDataIsNeverTouched) {
         std::memset(p.globals.previewPixels, 0xAB, 16);
         std::memset(p.globals.previewMask, 0xAB, 16);
         p.record.inData = nullptr;
-        renderPreview(&p.globals, true);
+        p.result = renderPreview(&p.globals, true, p.result);
         for (int i = 0; i < 16; ++i) {
             EXPECT_EQ(p.globals.previewPixels[i], 0);
             EXPECT_EQ(p.globals.previewMask[i], 0);
@@ -362,7 +362,7 @@ TEST(RenderPreview, MissingBufferOrDataIsNeverTouched) {
         p.fillPattern(p.input);
         p.record.outData = nullptr;
         p.result = 7;
-        renderPreview(&p.globals, true);
+        p.result = renderPreview(&p.globals, true, p.result);
         EXPECT_EQ(p.result, 7);
         expectPictureOf(p, p.input);
     }
@@ -373,7 +373,7 @@ TEST(RenderPreview, MissingBufferOrDataIsNeverTouched) {
         p.record.haveMask = 1;
         p.record.autoMask = 1;
         p.record.maskData = nullptr;
-        renderPreview(&p.globals, false);
+        p.result = renderPreview(&p.globals, false, p.result);
         expectPictureOf(p, p.input);
     }
     {
@@ -381,7 +381,7 @@ TEST(RenderPreview, MissingBufferOrDataIsNeverTouched) {
         Preview p(plugInModeGrayScale, 1, 2, 2, 2, 2, true);
         releaseWork(p.globals.transparencyPlane);
         p.globals.transparencyPlane = nullptr;
-        renderPreview(&p.globals, false);
+        p.result = renderPreview(&p.globals, false, p.result);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(p.globals.previewPixels[i * 2 + 1], 255);
     }
 }

@@ -76,7 +76,7 @@ OSErr runPass(FakeFilterHost& host, const Layout& layout, const Refusal& refusal
     host.parameters = FilterParameters{2, 10, 200};
     const AllocationCounts before = allocationCounts();
     refuseAllocation(refusal.request, refusal.persistent);
-    runFilterPass(&host.globals);
+    host.result = runFilterPass(&host.globals, host.result);
     refuseAllocation(0, false);
     *requests = allocationCounts().requests - before.requests;
     expectNothingLeft(before);
@@ -158,9 +158,9 @@ PreviewOutcome runPreview(const Layout& layout, const Refusal& refusal) {
     allocatePreviewBuffers(&host.globals);
     outcome.bufferRequests = allocationCounts().requests - before.requests;
     setupPreview(&host.globals);
-    renderPreview(&host.globals, false);
+    host.result = renderPreview(&host.globals, false, host.result);
     outcome.quickPicture = picture(host.globals, bytesPerPixel);
-    renderPreview(&host.globals, true);
+    host.result = renderPreview(&host.globals, true, host.result);
     outcome.filteredResult = host.result;
     outcome.filteredPicture = picture(host.globals, bytesPerPixel);
     outcome.havePicture = host.globals.previewPixels != nullptr && host.globals.previewMask != nullptr;

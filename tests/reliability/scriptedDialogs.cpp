@@ -24,9 +24,9 @@ bool showParametersDialog(Globals* globals) {
     globals->previewRect = previewFrame;
     allocatePreviewBuffers(globals);
     setupPreview(globals);
-    renderPreview(globals, false);
+    setResult(globals, renderPreview(globals, false, *globals->result));
     previewState = previewBusy;
-    renderPreview(globals, true);
+    setResult(globals, renderPreview(globals, true, *globals->result));
     previewState = previewIdle;
     setResult(globals, noErr);
     freePreviewBuffers(globals);
