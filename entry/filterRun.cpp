@@ -38,7 +38,7 @@ void requestFilterRect(Globals* globals) {
 
 }  // namespace
 
-void prepareRun(Globals* globals) {
+OSErr prepareRun(Globals* globals) {
     FilterRecord* record = globals->filterRecord;
     record->supportsPadding = false;
     globals->previewPixels = nullptr;
@@ -48,73 +48,75 @@ void prepareRun(Globals* globals) {
         int16_t((record->planes == 3 || record->planes == 1) && record->inTransparencyMask != 0);
     if (record->parameters == nullptr) {
         record->parameters = newPluginHandle(sizeof(FilterParameters));
-        if (record->parameters != nullptr) {
-            *parameterBlock(record) = FilterParameters{defaultAmount, defaultWeight, defaultThreshold};
-        } else {
-            setResult(globals, memFullErr);
-        }
+        if (record->parameters == nullptr) return memFullErr;
+        *parameterBlock(record) = FilterParameters{defaultAmount, defaultWeight, defaultThreshold};
     }
+    return noErr;
 }
 
-void doParameters(Globals* globals) {
-    prepareRun(globals);
+OSErr doParameters(Globals* globals, OSErr statusBefore) {
+    const OSErr prepared = prepareRun(globals);
     globals->queryForParameters = 1;
+    return prepared != noErr ? prepared : statusBefore;
 }
 
-void doPrepare(Globals* globals) {
+OSErr doPrepare(Globals* globals, OSErr statusBefore) {
     globals->filterRecord->bufferSpace = 0;
     globals->filterRecord->maxSpace = 0;
+    return statusBefore;
 }
 
-void doStart(Globals* globals) {
+OSErr doStart(Globals* globals) {
     FilterRecord* record = globals->filterRecord;
-    setResult(globals, noErr);
     if (!checkAdvanceState(record->advanceState, pluginInstance)) {
-        setResult(globals, userCanceledErr);
         emptyRequest(record);
-        return;
+        return userCanceledErr;
     }
-    prepareRun(globals);
     // Scripting, the dialog and the pass all work on the parameter block;
-    // without one the run cannot go on.
+    // without one the run cannot go on, which the test below finds.
+    prepareRun(globals);
     if (parameterBlock(record) == nullptr) {
-        setResult(globals, memFullErr);
         emptyRequest(record);
-        return;
+        return memFullErr;
     }
-    readScriptParameters(globals);
+    // A descriptor that cannot be read fails nothing: the dialog or the
+    // host's answer to the request is the status of the start.
+    readScriptParameters(globals, noErr);
     if (globals->queryForParameters != 0) {
         globals->queryForParameters = 0;
-        if (!showParametersDialog(globals)) {
+        const OSErr confirmed = showParametersDialog(globals);
+        if (confirmed != noErr) {
             emptyRequest(record);
-            return;
+            return confirmed;
         }
         globals->filterArea = record->filterRect;
     } else {
         requestFilterRect(globals);
     }
     const OSErr delivered = record->advanceState();
-    setResult(globals, delivered);
     if (delivered != noErr) emptyRequest(record);
+    return delivered;
 }
 
-void doContinue(Globals* globals) {
+OSErr doContinue(Globals* globals, OSErr statusBefore) {
     FilterRecord* record = globals->filterRecord;
+    OSErr status = statusBefore;
     if (!rectIsEmpty(record->filterRect)) {
         if (parameterBlock(record) == nullptr) {
-            setResult(globals, memFullErr);
+            status = memFullErr;
         } else if (record->inData == nullptr || record->outData == nullptr) {
             // The host answered the request without its buffers: there is
             // nothing to read, and nowhere to write.
-            setResult(globals, filterBadParameters);
+            status = filterBadParameters;
         } else {
-            setResult(globals, runFilterPass(globals, *globals->result));
+            status = runFilterPass(globals, statusBefore);
         }
     }
     emptyRequest(record);
+    return status;
 }
 
-void doFinish(Globals* globals) {
-    if (parameterBlock(globals->filterRecord) == nullptr) return;
-    writeScriptParameters(globals);
+OSErr doFinish(Globals* globals, OSErr statusBefore) {
+    if (parameterBlock(globals->filterRecord) != nullptr) writeScriptParameters(globals);
+    return statusBefore;
 }

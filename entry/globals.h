@@ -40,8 +40,6 @@ inline FilterParameters* parameterBlock(const FilterRecord* record) {
     return *reinterpret_cast<FilterParameters**>(record->parameters);
 }
 
-inline void setResult(Globals* globals, OSErr code) { *globals->result = code; }
-
 inline bool isSixteenBitMode(int16_t imageMode) {
     return imageMode == plugInModeGray16 || imageMode == plugInModeRGB48;
 }

@@ -52,7 +52,7 @@ Globals* attachCall(Ptr address, int16_t* result, FilterRecord* record) {
 }  // namespace
 
 Globals* lockHandleGlobals(int16_t* result, FilterRecord* record, const HandleProcs* procs, size_t size,
-                           intptr_t* data, void (*initialise)(Globals*)) {
+                           intptr_t* data, OSErr (*initialise)(Globals*)) {
     if (*data != 0) {
         Ptr address = hostLockHandle(procs, reinterpret_cast<Handle>(*data), true);
         if (address == nullptr) return nullptr;
@@ -68,8 +68,8 @@ Globals* lockHandleGlobals(int16_t* result, FilterRecord* record, const HandlePr
     }
     std::memset(address, 0, size);
     Globals* globals = attachCall(address, result, record);
-    // A memFullErr left by initialise stays in the result slot.
-    initialise(globals);
+    // A memFullErr of initialise stays in the result slot.
+    *result = initialise(globals);
     *data = reinterpret_cast<intptr_t>(handle);
     return globals;
 }

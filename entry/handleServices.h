@@ -15,5 +15,5 @@ Ptr hostLockHandle(const HandleProcs* procs, Handle handle, Boolean moveHigh);
 void hostUnlockHandle(const HandleProcs* procs, Handle handle);
 
 Globals* lockHandleGlobals(int16_t* result, FilterRecord* record, const HandleProcs* procs, size_t size,
-                           intptr_t* data, void (*initialise)(Globals*));
+                           intptr_t* data, OSErr (*initialise)(Globals*));
 void unlockHandleGlobals(const HandleProcs* procs, intptr_t* data);

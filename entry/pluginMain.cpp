@@ -22,48 +22,50 @@ Globals* obtainGlobals(FilterRecord* record, intptr_t* data, int16_t* result) {
     *data = reinterpret_cast<intptr_t>(globals);
     globals->result = result;
     globals->filterRecord = record;
+    // A parameter block that cannot be made here is reported by the steps
+    // that cannot run without it.
     prepareRun(globals);
     return globals;
 }
 
-void dispatch(int16_t selector, Globals* globals) {
+OSErr dispatch(int16_t selector, Globals* globals, OSErr attached) {
     switch (selector) {
-        case filterSelectorParameters: doParameters(globals); break;
-        case filterSelectorPrepare: doPrepare(globals); break;
-        case filterSelectorStart: doStart(globals); break;
-        case filterSelectorContinue: doContinue(globals); break;
-        case filterSelectorFinish: doFinish(globals); break;
-        default: setResult(globals, filterBadParameters); break;
+        case filterSelectorParameters: return doParameters(globals, attached);
+        case filterSelectorPrepare: return doPrepare(globals, attached);
+        case filterSelectorStart: return doStart(globals);
+        case filterSelectorContinue: return doContinue(globals, attached);
+        case filterSelectorFinish: return doFinish(globals, attached);
+        default: return filterBadParameters;
     }
+}
+
+// The status of one call of the host's.
+OSErr callStatus(int16_t selector, void* hostRecord, intptr_t* data, int16_t* result) {
+    if (selector == filterSelectorAbout) {
+        showAboutBox(static_cast<const AboutRecord*>(hostRecord));
+        return noErr;
+    }
+    auto* record = static_cast<FilterRecord*>(hostRecord);
+    Globals* globals = nullptr;
+    OSErr attached = noErr;
+    if (hostId == hostFireworks) {
+        // It leaves noErr in the slot, or the failure of a new record's
+        // parameter block, which stands unless the step fails otherwise.
+        globals = lockHandleGlobals(result, record, record->handleProcs, sizeof(Globals), data, prepareRun);
+        if (globals != nullptr) attached = *result;
+    } else {
+        globals = obtainGlobals(record, data, result);
+    }
+    if (globals == nullptr) return memFullErr;
+    if (hostId == hostPremiere) record->wholeSize = record->imageSize;
+    const OSErr status = dispatch(selector, globals, attached);
+    if (hostId == hostFireworks) unlockHandleGlobals(record->handleProcs, data);
+    return status;
 }
 
 }  // namespace
 
+// The host reads every call's status here, and nowhere else is it written.
 extern "C" void PluginMain(int16_t selector, void* hostRecord, intptr_t* data, int16_t* result) {
-    if (selector == filterSelectorAbout) {
-        *result = noErr;
-        showAboutBox(static_cast<const AboutRecord*>(hostRecord));
-        return;
-    }
-    auto* record = static_cast<FilterRecord*>(hostRecord);
-    Globals* globals = nullptr;
-    if (hostId == hostFireworks) {
-        globals = lockHandleGlobals(result, record, record->handleProcs, sizeof(Globals), data, prepareRun);
-        if (globals == nullptr) {
-            *result = memFullErr;
-            return;
-        }
-    } else {
-        globals = obtainGlobals(record, data, result);
-        if (globals == nullptr) {
-            *result = memFullErr;
-            return;
-        }
-        // A failed parameter block in prepareRun is reported by start and
-        // continue, which cannot run without it.
-        *result = noErr;
-    }
-    if (hostId == hostPremiere) record->wholeSize = record->imageSize;
-    dispatch(selector, globals);
-    if (hostId == hostFireworks) unlockHandleGlobals(record->handleProcs, data);
+    *result = callStatus(selector, hostRecord, data, result);
 }

@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     refuseAllocation(takeBool(in) ? takeRange(in, 1, 3) : 0, takeBool(in));
     allocatePreviewBuffers(&globals);
     refuseAllocation(0, false);
-    setupPreview(&globals);
+    *globals.result = setupPreview(&globals);
     check(r.planes == state.imagePlanes);
 
     if (takeBool(in)) globals.zoomLevel = takeBool(in) ? takeInt16(in) : int16_t(takeRange(in, -10, 8));

@@ -311,7 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.expected = parameters;
     state.expectedResult = result;
 
-    readScriptParameters(&globals);
+    result = readScriptParameters(&globals, result);
 
     check(state.openReader == 0);
     check(state.readersClosed == state.readerTokens);

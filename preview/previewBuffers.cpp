@@ -59,8 +59,8 @@ void captureTransparency(Globals* globals) {
     const int32_t sampleSize = isSixteenBitMode(record->imageMode) ? 2 : 1;
     record->planes = int16_t(record->planes + 1);
     record->inHiPlane = int16_t(record->planes - 1);
+    // Not reported: the request for the image, made next, decides the status.
     const OSErr delivered = record->advanceState();
-    setResult(globals, delivered);
     if (delivered == noErr && record->inData != nullptr) {
         copyTransparency(globals, sampleSize);
     } else {
@@ -95,7 +95,7 @@ void freePreviewBuffers(Globals* globals) {
     globals->transparencyPlane = nullptr;
 }
 
-void setupPreview(Globals* globals) {
+OSErr setupPreview(Globals* globals) {
     FilterRecord* record = globals->filterRecord;
     requestWholeImage(record);
     const Rect& f = record->filterRect;
@@ -113,11 +113,11 @@ void setupPreview(Globals* globals) {
     record->maskPadding = fullPadding;
     if (globals->hasTransparency != 0 && globals->transparencyPlane != nullptr) captureTransparency(globals);
     const OSErr delivered = record->advanceState();
-    setResult(globals, delivered);
     if (delivered != noErr) {
         // A failed request may leave the pointers of an earlier, smaller one.
         record->inData = nullptr;
         record->outData = nullptr;
         record->maskData = nullptr;
     }
+    return delivered;
 }

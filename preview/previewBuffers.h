@@ -13,10 +13,10 @@ void allocatePreviewBuffers(Globals* globals);
 
 // Asks the host for the whole image as input, output and mask, copies the
 // layer transparency into transparencyPlane, and starts the view at zoom
-// level 1 centred on the filter rectangle. advanceState's status goes to the
-// result slot. When the host fails to deliver, the record's data pointers
-// are cleared, so that nothing reads a buffer that was not delivered.
-void setupPreview(Globals* globals);
+// level 1 centred on the filter rectangle. Returns advanceState's status for
+// the image. When the host fails to deliver, the record's data pointers are
+// cleared, so that nothing reads a buffer that was not delivered.
+OSErr setupPreview(Globals* globals);
 
 // Releases the three buffers and clears their pointers.
 void freePreviewBuffers(Globals* globals);

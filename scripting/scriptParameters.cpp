@@ -33,8 +33,8 @@ int16_t* parameterForKey(FilterParameters* parameters, DescriptorKeyID key) {
 
 // errMissingParameter only says that a key of the key array was absent; the
 // parameter then keeps its value, which is no failure.
-void reportReadStatus(Globals* globals, OSErr status) {
-    if (status != noErr && status != errMissingParameter) setResult(globals, status);
+OSErr laterReadStatus(OSErr earlier, OSErr status) {
+    return status != noErr && status != errMissingParameter ? status : earlier;
 }
 
 // The descriptor is the host's handle: only the host's suite may dispose of
@@ -81,10 +81,11 @@ void closeScriptWriter(PIDescriptorParameters* descriptorParameters, const Handl
     *token = 0;
 }
 
-void readScriptParameters(Globals* globals) {
+OSErr readScriptParameters(Globals* globals, OSErr statusBefore) {
     FilterRecord* record = globals->filterRecord;
     PIDescriptorParameters* descriptorParameters = record->descriptorParameters;
-    if (!descriptorSuitesAvailable(descriptorParameters)) return;
+    if (!descriptorSuitesAvailable(descriptorParameters)) return statusBefore;
+    OSErr status = statusBefore;
     const ReadDescriptorProcs* procs = descriptorParameters->readDescriptorProcs;
     // The host may write into the key array while it reads: each reader gets
     // a whole one of its own, which lives until the reader is closed.
@@ -99,17 +100,18 @@ void readScriptParameters(Globals* globals) {
             int16_t* parameter = parameterForKey(parameters, key);
             if (parameter == nullptr) continue;
             int32_t value = 0;
-            const OSErr status = procs->getIntegerProc(token, &value);
+            const OSErr delivered = procs->getIntegerProc(token, &value);
             // Without a delivered value the parameter keeps the one it had.
-            if (status == noErr) {
+            if (delivered == noErr) {
                 *parameter = int16_t(uint16_t(uint32_t(value) & 0xFFFFu));
             } else {
-                reportReadStatus(globals, status);
+                status = laterReadStatus(status, delivered);
             }
         }
-        reportReadStatus(globals, closeScriptReader(descriptorParameters, record->handleProcs, &token));
+        status = laterReadStatus(status, closeScriptReader(descriptorParameters, record->handleProcs, &token));
     }
     globals->queryForParameters = playInfoShowsDialog(descriptorParameters) ? 1 : 0;
+    return status;
 }
 
 void writeScriptParameters(Globals* globals) {

@@ -10,7 +10,9 @@ constexpr DescriptorKeyID keyThreshold = fourCharCode("Thsh");
 
 // Takes Amount, Weight and Threshold from the host's descriptor, disposes of
 // the descriptor, and sets queryForParameters from the host's play mode.
-void readScriptParameters(Globals* globals);
+// Returns the last failure the host's suite reported, or statusBefore when
+// there was none.
+OSErr readScriptParameters(Globals* globals, OSErr statusBefore);
 // Hands the host a new descriptor with the three values, for recording.
 void writeScriptParameters(Globals* globals);
 

@@ -80,11 +80,12 @@ void closePreviewHarness(PreviewHarness* harness) {
     *harness = PreviewHarness{};
 }
 
-void renderAndPaint(PreviewHarness* harness, bool withFilter) {
-    setResult(harness->globals, renderPreview(harness->globals, withFilter, *harness->globals->result));
+OSErr renderAndPaint(PreviewHarness* harness, bool withFilter, OSErr statusBefore) {
+    const OSErr status = renderPreview(harness->globals, withFilter, statusBefore);
     InvalidateRect(harness->frame, nullptr, FALSE);
     UpdateWindow(harness->frame);
     pumpMessages();
+    return status;
 }
 
 std::vector<uint8_t> captureFrame(const PreviewHarness* harness) {

@@ -32,8 +32,9 @@ struct PreviewHarness {
 bool openPreviewHarness(PreviewHarness* harness, Globals* globals, int32_t frameWidth, int32_t frameHeight);
 void closePreviewHarness(PreviewHarness* harness);
 
-// renderPreview, then the frame is invalidated and painted at once.
-void renderAndPaint(PreviewHarness* harness, bool withFilter);
+// renderPreview, then the frame is invalidated and painted at once; the
+// render's status.
+OSErr renderAndPaint(PreviewHarness* harness, bool withFilter, OSErr statusBefore);
 
 // What the frame shows on the screen: RGB, three bytes per pixel, row after
 // row, frameWidth × frameHeight.

@@ -121,7 +121,6 @@ int main(int argc, char** argv) {
 
     FilterRecord& record = session.record;
     Globals globals{};
-    globals.result = &session.result;
     globals.filterRecord = &record;
     globals.hasTransparency =
         int16_t((record.planes == 1 || record.planes == 3) && record.inTransparencyMask != 0);
@@ -133,15 +132,14 @@ int main(int argc, char** argv) {
     }
     locatePreviewFrame(harness.window, previewHarnessFrameId, &globals.previewRect);
     allocatePreviewBuffers(&globals);
-    setupPreview(&globals);
+    OSErr status = setupPreview(&globals);
     globals.zoomLevel = options.zoom;
     if (options.centred) {
         globals.viewCenterV = options.centreRow;
         globals.viewCenterH = options.centreColumn;
     }
-    renderAndPaint(&harness, options.filtered);
+    status = renderAndPaint(&harness, options.filtered, status);
     const bool saved = saveFramePng(&harness, options.output);
-    const OSErr status = session.result;
     closePreviewHarness(&harness);
     freePreviewBuffers(&globals);
     attachSession(nullptr);

@@ -2,6 +2,6 @@
 
 #include "entry/globals.h"
 
-// Runs the modal parameters dialog; true when the user confirmed (the result
-// slot then holds noErr).
-bool showParametersDialog(Globals* globals);
+// Runs the modal parameters dialog: noErr when the user confirmed,
+// userCanceledErr when the dialog was cancelled, closed or not shown at all.
+OSErr showParametersDialog(Globals* globals);

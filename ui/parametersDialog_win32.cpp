@@ -40,6 +40,8 @@ const ParameterControl parameterControls[] = {
 
 // The one parameters dialog, on the host's thread.
 Globals* dialogGlobals = nullptr;
+// How the dialog ended: set by OK and by every cancelling end.
+OSErr dialogEnd = userCanceledErr;
 FilterParameters savedParameters{};
 // From WM_INITDIALOG until one of the dialog's ends. The controls still
 // report while the dialog goes away (an edit field losing the focus), and
@@ -75,7 +77,7 @@ void confirmTypedValues(HWND dialog) {
 
 void confirmEnd(HWND dialog) {
     confirmTypedValues(dialog);
-    setResult(dialogGlobals, noErr);
+    dialogEnd = noErr;
     freePreviewBuffers(dialogGlobals);
     dialogOpen = false;
     EndDialog(dialog, IDOK);
@@ -84,7 +86,7 @@ void confirmEnd(HWND dialog) {
 // What cancelling undoes: the values of the moment the dialog opened come
 // back, and the run is not to go on.
 void cancelRun() {
-    setResult(dialogGlobals, userCanceledErr);
+    dialogEnd = userCanceledErr;
     *parameterBlock(dialogGlobals->filterRecord) = savedParameters;
     freePreviewBuffers(dialogGlobals);
     dialogOpen = false;
@@ -117,7 +119,7 @@ BOOL onInitDialog(HWND dialog, WPARAM wParam, LPARAM lParam) {
     attachPreviewControl(dialog, idPreviewFrame, wParam, lParam);
     locatePreviewFrame(dialog, idPreviewFrame, &globals->previewRect);
     allocatePreviewBuffers(globals);
-    setupPreview(globals);
+    resetPreviewStatus(setupPreview(globals));
     for (const ParameterControl& control : parameterControls) {
         SendDlgItemMessageW(dialog, control.label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(control.name));
         setSliderRange(dialog, control.trackbar, control.minimum, control.maximum);
@@ -202,11 +204,12 @@ INT_PTR CALLBACK parametersDialogProc(HWND dialog, UINT message, WPARAM wParam, 
     }
 }
 
-bool showParametersDialog(Globals* globals) {
+OSErr showParametersDialog(Globals* globals) {
     const FilterRecord* record = globals->filterRecord;
     const HWND owner = record->platformData != nullptr ? static_cast<HWND>(record->platformData->hwnd) : nullptr;
     dialogGlobals = nullptr;
     dialogOpen = false;
+    dialogEnd = userCanceledErr;
     // The Unicode interface, so that the template's captions are shown as
     // they stand whatever the system's code page.
     DialogBoxParamW(static_cast<HINSTANCE>(pluginInstance), MAKEINTRESOURCEW(parametersTemplate), owner,
@@ -214,15 +217,14 @@ bool showParametersDialog(Globals* globals) {
     if (dialogGlobals != globals) {
         // No dialog came up (a missing control class, an unusable owner):
         // the user confirmed nothing, so nothing is filtered.
-        setResult(globals, userCanceledErr);
+        dialogEnd = userCanceledErr;
     } else if (dialogOpen) {
         // The modal loop was ended from outside, by a WM_QUIT: as cancelled.
         cancelRun();
     }
-    const bool confirmed = *globals->result == noErr;
     previewState = previewIdle;
     previewDialogWindow = nullptr;
     dialogGlobals = nullptr;
     dialogOpen = false;
-    return confirmed;
+    return dialogEnd;
 }

@@ -13,6 +13,10 @@
 // that a request made meanwhile asked for; previewState is idle afterwards.
 void refreshPreview(bool withFilter, Globals* globals, HWND previewFrame);
 
+// The status the renders of a new dialog start from: that of its request
+// for the image.
+void resetPreviewStatus(OSErr status);
+
 // Asks for a filtered render: posted when nothing renders, otherwise the
 // running render is stopped and followed by one.
 void requestFilteredRender(HWND dialog);

@@ -17,6 +17,10 @@ int16_t lastMouseV = 0;
 // Renders on the stack. previewState is one value, so a render nested in
 // another's poll leaves it idle while the outer one still runs.
 int32_t rendersRunning = 0;
+// The status of the last render that ran a filter pass (at first, of the
+// preview's request for the image): what a render that runs none keeps, and
+// whether a view outside the filter rectangle shows the output.
+OSErr previewStatus = noErr;
 
 void invalidateFrame(HWND previewFrame) {
     RECT frame{};
@@ -90,7 +94,11 @@ void onCaptureLost(HWND hwnd) {
 void refreshPreview(bool withFilter, Globals* globals, HWND previewFrame) {
     previewState = previewBusy;
     ++rendersRunning;
-    setResult(globals, renderPreview(globals, withFilter, *globals->result));
+    const OSErr statusBefore = previewStatus;
+    // A render nested in this one's poll finds its pass under way, which
+    // has not failed.
+    if (withFilter) previewStatus = noErr;
+    previewStatus = renderPreview(globals, withFilter, statusBefore);
     --rendersRunning;
     invalidateFrame(previewFrame);
     const HWND dialog = GetParent(previewFrame);
@@ -102,6 +110,8 @@ void refreshPreview(bool withFilter, Globals* globals, HWND previewFrame) {
     }
     previewState = previewIdle;
 }
+
+void resetPreviewStatus(OSErr status) { previewStatus = status; }
 
 void requestFilteredRender(HWND dialog) {
     if (previewState == previewIdle) {

@@ -27,10 +27,7 @@ bool dialogConfirms = true;
 
 }  // namespace
 
-bool showParametersDialog(Globals* globals) {
-    setResult(globals, dialogConfirms ? noErr : userCanceledErr);
-    return dialogConfirms;
-}
+OSErr showParametersDialog(Globals*) { return dialogConfirms ? noErr : userCanceledErr; }
 
 void showAboutBox(const AboutRecord*) {}
 

@@ -13,7 +13,7 @@ TEST(SetupPreview, RequestsTheWholeImageAndCentresOnTheFilterRectangle) {
     host.record.filterRect = Rect{0, 10, 5, 13};
     host.record.inputRate = 7;
     host.globals.zoomLevel = -4;
-    setupPreview(&host.globals);
+    host.result = setupPreview(&host.globals);
 
     const FilterRecord& r = host.record;
     EXPECT_EQ(host.globals.viewCenterV, 2.0);
@@ -52,7 +52,7 @@ TEST(PreviewBuffers, SizesFollowTheFrameAndTheTransparency) {
     std::memset(host.globals.previewPixels, 1, 2 * 100 * 50);
     std::memset(host.globals.previewMask, 1, 100 * 50);
 
-    setupPreview(&host.globals);
+    host.result = setupPreview(&host.globals);
     EXPECT_EQ(host.calls.size(), 1u);
     EXPECT_EQ(host.globals.transparencyPlane, nullptr);
     freePreviewBuffers(&host.globals);
@@ -89,7 +89,7 @@ TEST(SetupPreview, TransparencyIsTakenWithOneMorePlaneThenThePlanesAreRestored) 
             for (int p = 0; p < 4; ++p) host.setLayered(y, x, p, p == 3 ? 40 * y + x + 1 : 200 + p);
     host.globals.previewRect = Rect{0, 0, 4, 4};
     allocatePreviewBuffers(&host.globals);
-    setupPreview(&host.globals);
+    host.result = setupPreview(&host.globals);
 
     ASSERT_EQ(host.calls.size(), 2u);
     EXPECT_EQ(host.calls[0].planes, 4);
@@ -118,7 +118,7 @@ TEST(SetupPreview, SixteenBitTransparencyBecomesEightBit) {
     }
     host.globals.previewRect = Rect{0, 0, 2, 2};
     allocatePreviewBuffers(&host.globals);
-    setupPreview(&host.globals);
+    host.result = setupPreview(&host.globals);
     for (int x = 0; x < count; ++x) EXPECT_EQ(host.globals.transparencyPlane[x], cases[x].shown) << cases[x].sample;
     freePreviewBuffers(&host.globals);
 }
@@ -129,7 +129,7 @@ TEST(SetupPreview, FailedDeliveryLeavesNoDataToRead) {
     host.record.outData = host.output.data();
     host.record.maskData = host.mask.data();
     host.advanceResult = memFullErr;
-    setupPreview(&host.globals);
+    host.result = setupPreview(&host.globals);
     EXPECT_EQ(host.result, memFullErr);
     EXPECT_EQ(pointer(host.record.inData), nullptr);
     EXPECT_EQ(pointer(host.record.outData), nullptr);
@@ -142,7 +142,7 @@ TEST(SetupPreview, TransparencyTheHostCannotDeliverShowsOpaque) {
     host.transparencyAdvanceResult = memFullErr;
     host.globals.previewRect = Rect{0, 0, 2, 2};
     allocatePreviewBuffers(&host.globals);
-    setupPreview(&host.globals);
+    host.result = setupPreview(&host.globals);
     ASSERT_EQ(host.calls.size(), 2u);
     EXPECT_EQ(host.record.planes, 1);
     EXPECT_EQ(host.record.inHiPlane, 0);
@@ -156,7 +156,7 @@ TEST(SetupPreview, TransparencyTheHostCannotDeliverShowsOpaque) {
 TEST(SetupPreview, WithoutATransparencyBufferNoTransparencyIsRequested) {
     PreviewHost host(plugInModeGrayScale, 1, 3, 3);
     host.giveTransparency();
-    setupPreview(&host.globals);
+    host.result = setupPreview(&host.globals);
     ASSERT_EQ(host.calls.size(), 1u);
     EXPECT_EQ(host.calls[0].planes, 1);
 }

@@ -31,7 +31,7 @@ struct PaintedPreview {
         EXPECT_TRUE(openPreviewHarness(&harness, &host.globals, frameWidth, frameHeight));
         locatePreviewFrame(harness.window, previewHarnessFrameId, &host.globals.previewRect);
         allocatePreviewBuffers(&host.globals);
-        setupPreview(&host.globals);
+        host.result = setupPreview(&host.globals);
         recordDisplayedPixels(&displayed);
     }
     ~PaintedPreview() {
@@ -78,7 +78,7 @@ TEST(PreviewPaint, GrayPictureReachesTheHostAndTheScreen) {
     PreviewHost host(plugInModeGrayScale, 1, 30, 40);
     fillPattern(host);
     PaintedPreview p(host);
-    renderAndPaint(&p.harness, false);
+    renderAndPaint(&p.harness, false, noErr);
 
     const DisplayedPixels& d = p.displayed;
     ASSERT_EQ(d.calls, 1);
@@ -131,7 +131,7 @@ TEST(PreviewPaint, LayerTransparencyIsShownOverTheCheckerboard) {
                 if (k < 3) host.setSample(host.input, y, x, k, value);
             }
     PaintedPreview p(host);
-    renderAndPaint(&p.harness, false);
+    renderAndPaint(&p.harness, false, noErr);
 
     const DisplayedPixels& d = p.displayed;
     ASSERT_EQ(d.calls, 1);
@@ -167,7 +167,7 @@ TEST(PreviewPaint, FloatingSixteenBitSelectionIsHandedOverAsEightBitWithItsMask)
     host.record.isFloating = 1;
     host.record.haveMask = 1;
     PaintedPreview p(host);
-    renderAndPaint(&p.harness, false);
+    renderAndPaint(&p.harness, false, noErr);
 
     const DisplayedPixels& d = p.displayed;
     ASSERT_EQ(d.calls, 1);
@@ -189,7 +189,7 @@ TEST(PreviewPaint, FloatingSelectionWithoutAMaskIsShownOpaque) {
     fillPattern(host);
     host.record.isFloating = 1;
     PaintedPreview p(host);
-    renderAndPaint(&p.harness, false);
+    renderAndPaint(&p.harness, false, noErr);
 
     const DisplayedPixels& d = p.displayed;
     ASSERT_EQ(d.calls, 1);
@@ -216,7 +216,7 @@ TEST(PreviewPaint, WithoutDisplayPixelsOrAPictureTheFrameStaysEmpty) {
         } else {
             host.record.displayPixels = nullptr;
         }
-        renderAndPaint(&p.harness, false);
+        renderAndPaint(&p.harness, false, noErr);
         EXPECT_EQ(p.displayed.calls, 0);
         const std::vector<uint8_t> shown = captureFrame(&p.harness);
         const uint8_t* inside = p.screenPixel(shown, 10, 10);

@@ -25,7 +25,7 @@ struct Preview : PreviewHost {
         if (transparency) giveTransparency();
         globals.previewRect = Rect{0, 0, frameRows_, frameColumns_};
         allocatePreviewBuffers(&globals);
-        setupPreview(&globals);
+        result = setupPreview(&globals);
         resetScriptedInterruptPoll();
     }
     ~Preview() { freePreviewBuffers(&globals); }

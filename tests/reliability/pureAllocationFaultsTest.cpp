@@ -157,7 +157,7 @@ PreviewOutcome runPreview(const Layout& layout, const Refusal& refusal) {
     refuseAllocation(refusal.request, refusal.persistent);
     allocatePreviewBuffers(&host.globals);
     outcome.bufferRequests = allocationCounts().requests - before.requests;
-    setupPreview(&host.globals);
+    host.result = setupPreview(&host.globals);
     host.result = renderPreview(&host.globals, false, host.result);
     outcome.quickPicture = picture(host.globals, bytesPerPixel);
     host.result = renderPreview(&host.globals, true, host.result);

@@ -1,7 +1,7 @@
 // Stand-ins for the Win32 parts of the module in native test programs. The
 // parameters dialog does what the real one does when it is confirmed at
 // once: the preview's buffers and whole-image request, one quick and one
-// filtered render, then OK frees the buffers and leaves noErr. The about box
+// filtered render, then OK frees the buffers and reports noErr. The about box
 // and the warning show nothing.
 #include "entry/capabilityCheck.h"
 #include "entry/moduleInstance.h"
@@ -20,17 +20,17 @@ constexpr Rect previewFrame{11, 11, 115, 107};
 
 }  // namespace
 
-bool showParametersDialog(Globals* globals) {
+OSErr showParametersDialog(Globals* globals) {
     globals->previewRect = previewFrame;
     allocatePreviewBuffers(globals);
-    setupPreview(globals);
-    setResult(globals, renderPreview(globals, false, *globals->result));
+    const OSErr delivered = setupPreview(globals);
+    const OSErr quick = renderPreview(globals, false, delivered);
     previewState = previewBusy;
-    setResult(globals, renderPreview(globals, true, *globals->result));
+    // What the preview met does not end the dialog: OK does.
+    renderPreview(globals, true, quick);
     previewState = previewIdle;
-    setResult(globals, noErr);
     freePreviewBuffers(globals);
-    return *globals->result == noErr;
+    return noErr;
 }
 
 void showAboutBox(const AboutRecord*) {}

@@ -90,13 +90,14 @@ Globals seenByInitialise;
 int16_t resultSeenByInitialise;
 int initialiseRuns;
 
-void recordInitialise(Globals* globals) {
+OSErr recordInitialise(Globals* globals) {
     ++initialiseRuns;
     std::memcpy(&seenByInitialise, globals, sizeof(Globals));
     resultSeenByInitialise = *globals->result;
+    return noErr;
 }
 
-void failingInitialise(Globals* globals) { setResult(globals, memFullErr); }
+OSErr failingInitialise(Globals*) { return memFullErr; }
 
 class HandleGlobals : public HandleServices {
 protected:

@@ -107,7 +107,7 @@ TEST_F(ScriptParameters, SuitesAreUsedOnlyWhenTheyPassEveryTest) {
         EXPECT_EQ(descriptorSuitesAvailable(&descriptorParameters()), c.available);
 
         globals.queryForParameters = 0;
-        readScriptParameters(&globals);
+        result = readScriptParameters(&globals, result);
         writeScriptParameters(&globals);
         const DescriptorActivity& activity = descriptorActivity();
         if (c.available) {
@@ -152,7 +152,7 @@ TEST_F(ScriptParameters, ReadStoresTheLow16BitsOfEachKeyWithoutRangeChecks) {
         TearDown();
         SetUp();
         passDescriptor(c.items);
-        readScriptParameters(&globals);
+        result = readScriptParameters(&globals, result);
         EXPECT_EQ(parameters(), c.expected);
         // Absent keys make the host report errMissingParameter, which is no failure.
         EXPECT_EQ(result, noErr);
@@ -162,7 +162,7 @@ TEST_F(ScriptParameters, ReadStoresTheLow16BitsOfEachKeyWithoutRangeChecks) {
 TEST_F(ScriptParameters, ReaderAsksForTheThreeKeysAndDisposesOfTheDescriptor) {
     passDescriptor({integer(keyAmount, 2)});
     Handle descriptor = descriptorParameters().descriptor;
-    readScriptParameters(&globals);
+    result = readScriptParameters(&globals, result);
     const DescriptorActivity& activity = descriptorActivity();
     EXPECT_EQ(activity.keyArray, (std::vector<DescriptorKeyID>{keyAmount, keyWeight, keyThreshold}));
     EXPECT_EQ(activity.readersOpened, 1);
@@ -198,7 +198,7 @@ TEST_F(ScriptParameters, HostMayNullTheKeysItDeliversAtEveryStart) {
             SCOPED_TRACE(start);
             parameters() = FilterParameters{defaultAmount, defaultWeight, defaultThreshold};
             passDescriptor(c.items);
-            readScriptParameters(&globals);
+            result = readScriptParameters(&globals, result);
             const DescriptorActivity& activity = descriptorActivity();
             EXPECT_EQ(activity.keyArray, (std::vector<DescriptorKeyID>{keyAmount, keyWeight, keyThreshold}));
             EXPECT_EQ(activity.keysLeftAtClose, c.missing);
@@ -210,7 +210,7 @@ TEST_F(ScriptParameters, HostMayNullTheKeysItDeliversAtEveryStart) {
 
 TEST_F(ScriptParameters, UnknownKeysAreSkippedWithoutReadingAValue) {
     passDescriptor({integer(keyOther, 9), integer(keyWeight, 20), DescriptorItem{fourCharCode("Name"), typeFloat, 1}});
-    readScriptParameters(&globals);
+    result = readScriptParameters(&globals, result);
     const DescriptorActivity& activity = descriptorActivity();
     EXPECT_EQ(activity.keysDelivered.size(), 3u);
     EXPECT_EQ(activity.integersAsked, std::vector<DescriptorKeyID>{keyWeight});
@@ -242,7 +242,7 @@ TEST_F(ScriptParameters, DialogFollowsThePlayMode) {
         if (c.descriptorPassed) passDescriptor({integer(keyWeight, 50)});
         descriptorParameters().playInfo = c.playInfo;
         globals.queryForParameters = c.queryBefore;
-        readScriptParameters(&globals);
+        result = readScriptParameters(&globals, result);
         EXPECT_EQ(globals.queryForParameters, c.queryAfter);
         EXPECT_EQ(parameters().weight, c.descriptorPassed ? 50 : defaultWeight);
         EXPECT_EQ(playInfoShowsDialog(&descriptorParameters()), c.playInfo == plugInDialogDisplay);
@@ -254,7 +254,7 @@ TEST_F(ScriptParameters, NoReaderLeavesTheValuesAndTheDescriptor) {
     Handle descriptor = descriptorParameters().descriptor;
     failReaderOpening(true);
     descriptorParameters().playInfo = plugInDialogDisplay;
-    readScriptParameters(&globals);
+    result = readScriptParameters(&globals, result);
     EXPECT_EQ(parameters(), (FilterParameters{1, 0, 128}));
     EXPECT_EQ(globals.queryForParameters, 1);
     EXPECT_EQ(descriptorParameters().descriptor, descriptor);
@@ -273,7 +273,7 @@ TEST_F(ScriptParameters, ClosingStatusReachesTheResultSlotExceptMissingParameter
         SetUp();
         passDescriptor({integer(keyAmount, 2), integer(keyWeight, 5), integer(keyThreshold, 6)});
         forceReaderClosingStatus(c.closing);
-        readScriptParameters(&globals);
+        result = readScriptParameters(&globals, result);
         EXPECT_EQ(result, c.reported);
         EXPECT_EQ(parameters(), (FilterParameters{2, 5, 6}));
         EXPECT_EQ(descriptorParameters().descriptor, nullptr);
@@ -297,7 +297,7 @@ TEST_F(ScriptParameters, FailingIntegerGetterKeepsTheParameter) {
         parameters() = FilterParameters{2, 33, 44};
         passDescriptor({integer(keyAmount, 3), integer(keyWeight, 60), integer(keyThreshold, 70)});
         failIntegerFor(keyWeight, c.error);
-        readScriptParameters(&globals);
+        result = readScriptParameters(&globals, result);
         EXPECT_EQ(parameters(), (FilterParameters{3, 33, 70}));
         EXPECT_EQ(result, c.reported);
         EXPECT_EQ(descriptorActivity().readersClosed, 1);
@@ -306,7 +306,7 @@ TEST_F(ScriptParameters, FailingIntegerGetterKeepsTheParameter) {
 
 TEST_F(ScriptParameters, ValueOfTheWrongTypeKeepsTheParameter) {
     passDescriptor({DescriptorItem{keyThreshold, typeFloat, 99}});
-    readScriptParameters(&globals);
+    result = readScriptParameters(&globals, result);
     EXPECT_EQ(parameters().threshold, defaultThreshold);
     EXPECT_EQ(result, errWrongDataType);
 }
@@ -352,7 +352,7 @@ TEST_F(ScriptParameters, RecordedDescriptorReplaysTheSameValues) {
     parameters() = FilterParameters{2, 30, 100};
     writeScriptParameters(&globals);
     parameters() = FilterParameters{defaultAmount, defaultWeight, defaultThreshold};
-    readScriptParameters(&globals);
+    result = readScriptParameters(&globals, result);
     EXPECT_EQ(parameters(), (FilterParameters{2, 30, 100}));
     EXPECT_EQ(result, noErr);
     EXPECT_EQ(liveHostHandleCount(), 1) << "only the parameters handle is left";
@@ -364,7 +364,7 @@ TEST_F(ScriptParameters, UnusableHandleSuiteNeverFreesTheHostsDescriptor) {
     passDescriptor({integer(keyAmount, 3)});
     Handle passed = descriptorParameters().descriptor;
     record.handleProcs->handleProcsVersion = 0;
-    readScriptParameters(&globals);
+    result = readScriptParameters(&globals, result);
     EXPECT_EQ(parameters().amount, 3);
     EXPECT_EQ(descriptorParameters().descriptor, nullptr);
     EXPECT_TRUE(isLiveHostHandle(passed));
