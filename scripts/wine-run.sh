@@ -22,4 +22,27 @@ if [ -x "$wine64" ] && [ -f "${1:-}" ]; then
     loader=$wine64
   fi
 fi
-exec "$loader" "$@"
+
+# Whether Wine's desktop of this prefix is up (a session's, or another run's):
+# then its own programs are too.
+desktopIsUp() {
+  local prefix pid value
+  prefix=$(realpath -m "$WINEPREFIX")
+  for pid in $(pgrep -f 'explorer\.exe /desktop' || true); do
+    value=$({ tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | sed -n 's/^WINEPREFIX=//p')
+    if [ -n "$value" ] && [ "$(realpath -m "$value")" = "$prefix" ]; then return 0; fi
+  done
+  return 1
+}
+
+if desktopIsUp; then
+  exec "$loader" "$@"
+fi
+# Wine's own programs are started first, away from the program's output,
+# and kept up until it has ended.
+source "$here/wine-desktop.sh"
+soblen_hold_wine_desktop
+status=0
+"$loader" "$@" {soblen_anchor_fd}>&- || status=$?
+exec {soblen_anchor_fd}>&-
+exit "$status"

@@ -23,19 +23,8 @@ fi
 # The server stays a minute after its last client, so each Wine start is fast
 # and nothing is left running for long.
 wineserver -p60
-# Wine ends its own programs (the desktop, the services) a moment after the
-# last program of the session ends, and a program started while they end can
-# hang for good. A console that waits on a pipe held by this shell keeps them
-# up until the session ends.
-soblen_anchor=$(mktemp -u "${TMPDIR:-/tmp}/soblen-anchor.XXXXXX")
-mkfifo "$soblen_anchor"
-wine cmd.exe <"$soblen_anchor" >/dev/null 2>&1 &
-exec {soblen_anchor_fd}>"$soblen_anchor"
-rm -f "$soblen_anchor"
-# Wine's own programs, the desktop among them, are started here with no
-# output of ours: the program that starts them hands them its output, and a
-# test's output held open by them keeps CTest waiting after the test ended.
-wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
+source "$here/wine-desktop.sh"
+soblen_hold_wine_desktop
 # Wine's programs still on the display this session started (the desktop,
 # mostly) end before it, so that none reports the lost connection ("X
 # connection to :90 broken"); programs on other displays are left alone.
