@@ -1,11 +1,17 @@
 // Screenshots of the parameters dialog, saved under artifacts/ for a person
 // to look at: at 100 %, zoomed in, zoomed out and with a selection. Each is
 // checked against what the host drew: the frame on the screen shows exactly
-// the picture the plug-in last handed to displayPixels.
+// the picture the plug-in last handed to displayPixels. The one with a
+// selection is the README's picture of the dialog, and must stay so.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "png/pngFiles.h"
 #include "testhost/hostParameters.h"
 #include "tests/ui/dialogFixture.h"
 #include "tests/ui/expectedPreview.h"
@@ -152,6 +158,22 @@ TEST(DialogScreenshots, At1200PercentBesideTheResult) {
     EXPECT_EQ(wrong, 0) << "the preview at 1200 % is not what OK wrote";
 }
 
+// The README's picture of the dialog, pixel for pixel as this shot.
+void expectTheReadmePicture(const WindowShot& shot, const std::string& shotPath) {
+    const std::string path = SOBLEN_DOCS_DIR "/dialog.png";
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    PngImage picture;
+    std::string reason;
+    ASSERT_TRUE(decodePng(bytes.data(), bytes.size(), &picture, &reason)) << path << ": " << reason;
+    const std::vector<uint8_t> pixels(picture.samples.begin(), picture.samples.end());
+    const bool same = picture.channels == 3 && picture.bitDepth == 8 && picture.columns == shot.width &&
+                      picture.rows == shot.height && pixels == shot.pixels;
+    EXPECT_TRUE(same) << path << " is not the dialog as it is now; the dialog's own picture is " << shotPath
+                      << ": copy that over it";
+}
+
+// The README shows this one.
 TEST(DialogScreenshots, WithASelection) {
     HostSession session = pictureSession();
     session.mask = ellipseSelection();
@@ -161,6 +183,7 @@ TEST(DialogScreenshots, WithASelection) {
     const DialogRun run = runWithDialog(session, {screenshot("dialog-selection"), click(idOk)});
     ASSERT_EQ(run.status, noErr);
     expectFrameShowsTheLastPaint(run, 0, 0);
+    expectTheReadmePicture(run.recording.screenshots[0], artifactPath("dialog-selection"));
 }
 
 }  // namespace
