@@ -8,12 +8,15 @@
 
 // "+" stops at 1200 %.
 constexpr int16_t smallestZoomLevel = -10;
-// "-" stops where the label would no longer show a whole percentage.
+// "-" never goes beyond the level at which the label would no longer show a
+// whole percentage.
 constexpr int16_t largestLabelledZoomLevel = 200;
 
 // The largest level "-" may reach for the preview frame in previewRect: the
-// view window's extent, the frame's larger side times the level, must fit in
-// 16 bits, and the label must stay at 1 % or more.
+// first level, 100 % or further out, at which the frame shows the whole
+// filter rectangle, so that zooming out stops once the picture is in view.
+// Bounded so that the view window's extent, the frame's larger side times
+// the level, fits in 16 bits, and so that the label stays at 1 % or more.
 int16_t largestZoomLevel(const Globals* globals);
 
 // The level after one press of "+" (step -1) or "-" (step +1); the level

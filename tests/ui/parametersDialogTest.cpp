@@ -3,11 +3,13 @@
 // buttons and the ways it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "testhost/hostParameters.h"
 #include "tests/module/referenceFilter.h"
 #include "tests/ui/dialogFixture.h"
 #include "tests/ui/expectedPreview.h"
-#include "ui/zoomSteps.h"
 
 namespace {
 
@@ -277,31 +279,68 @@ TEST(ParametersDialog, ZoomButtonsShowAQuickThenAFilteredPreviewAtTheNewLevel) {
     }
 }
 
-TEST(ParametersDialog, ZoomStopsAt1200PercentAndAt1Percent) {
-    HostSession session = noiseSession(gray, 20, 30, 6);
-    std::vector<DialogStep> steps;
-    for (int level = 1; level > -10; --level) steps.push_back(click(idZoomIn));
-    const int32_t atSmallest = int32_t(steps.size());
-    steps.push_back(click(idZoomIn));
-    steps.push_back(look());
-    for (int level = -10; level < 200; ++level) steps.push_back(click(idZoomOut));
-    const int32_t atLargest = int32_t(steps.size());
-    steps.push_back(click(idZoomOut));
-    steps.push_back(look());
-    steps.push_back(click(idOk));
-    const DialogRun run = runWithDialog(session, steps);
-    ASSERT_EQ(run.status, noErr);
+// The first level of 1 or more at which a frame of frame.rows x frame.columns
+// pixels shows the whole of area.
+int16_t levelShowingWhole(const RECT& frame, const Rect& area) {
+    int16_t level = 1;
+    while (level * (frame.bottom - frame.top) < area.bottom - area.top ||
+           level * (frame.right - frame.left) < area.right - area.left) {
+        ++level;
+    }
+    return level;
+}
 
-    EXPECT_EQ(before(run.recording, atSmallest).texts.at(idZoomLabel), "1200%");
-    EXPECT_EQ(before(run.recording, atSmallest + 1).texts.at(idZoomLabel), "1200%");
-    const DialogSnapshot& nearest = before(run.recording, atSmallest + 1);
-    const RECT label = nearest.rects.at(idZoomLabel);
-    EXPECT_LE(nearest.textWidths.at(idZoomLabel), label.right - label.left) << "1200% is clipped";
-    EXPECT_TRUE(eventsBetween(run.recording, atSmallest, atSmallest + 1).empty()) << "no render, no paint";
-    EXPECT_EQ(before(run.recording, atLargest).texts.at(idZoomLabel), "1%");
-    EXPECT_EQ(before(run.recording, atLargest + 1).texts.at(idZoomLabel), "1%");
-    EXPECT_TRUE(eventsBetween(run.recording, atLargest, atLargest + 1).empty()) << "no render, no paint";
-    EXPECT_EQ(reinterpret_cast<const Globals*>(session.data)->zoomLevel, 200);
+// "+" stops at 1200 %, "-" at the first level that shows the whole filter
+// rectangle; a further press at either end changes nothing and renders
+// nothing.
+TEST(ParametersDialog, ZoomStopsAt1200PercentAndWhereTheWholePictureIsInView) {
+    const struct {
+        const char* name;
+        int32_t rows;
+        int32_t columns;
+        std::optional<Rect> filterRect;
+    } cases[] = {
+        {"a picture smaller than the frame", 20, 30, std::nullopt},
+        {"400 x 300", 300, 400, std::nullopt},
+        {"a wide selection in 1000 x 800", 800, 1000, Rect{300, 100, 340, 900}},
+    };
+    // More than any of them needs.
+    constexpr int32_t clicksOut = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostSession session = noiseSession(gray, c.rows, c.columns, 6);
+        session.settings.filterRect = c.filterRect;
+        std::vector<DialogStep> steps;
+        for (int level = 1; level > -10; --level) steps.push_back(click(idZoomIn));
+        const int32_t atSmallest = int32_t(steps.size());
+        steps.push_back(click(idZoomIn));
+        steps.push_back(look());
+        const int32_t firstOut = int32_t(steps.size());
+        for (int32_t i = 0; i < clicksOut; ++i) steps.push_back(click(idZoomOut));
+        steps.push_back(look());
+        steps.push_back(click(idOk));
+        const DialogRun run = runWithDialog(session, steps);
+        ASSERT_EQ(run.status, noErr);
+
+        EXPECT_EQ(before(run.recording, atSmallest).texts.at(idZoomLabel), "1200%");
+        EXPECT_EQ(before(run.recording, atSmallest + 1).texts.at(idZoomLabel), "1200%");
+        const DialogSnapshot& nearest = before(run.recording, atSmallest + 1);
+        const RECT label = nearest.rects.at(idZoomLabel);
+        EXPECT_LE(nearest.textWidths.at(idZoomLabel), label.right - label.left) << "1200% is clipped";
+        EXPECT_TRUE(eventsBetween(run.recording, atSmallest, atSmallest + 1).empty()) << "no render, no paint";
+
+        const Rect area = c.filterRect.value_or(Rect{0, 0, int16_t(c.rows), int16_t(c.columns)});
+        const int16_t largest = levelShowingWhole(nearest.rects.at(idPreviewFrame), area);
+        // From 1200 %, the press that reaches it and the presses after it.
+        const int32_t reaching = firstOut + largest + 9;
+        ASSERT_LT(reaching + 1, firstOut + clicksOut);
+        EXPECT_FALSE(eventsBetween(run.recording, reaching, reaching + 1).empty()) << "the last step renders";
+        const std::vector<DialogEvent> beyond = eventsBetween(run.recording, reaching + 1, firstOut + clicksOut);
+        EXPECT_TRUE(paintsIn(beyond).empty() && progressIn(beyond).empty()) << "no render, no paint";
+        EXPECT_EQ(before(run.recording, firstOut + clicksOut).texts.at(idZoomLabel),
+                  std::to_string(int32_t(100.0 / largest + 0.5)) + "%");
+        EXPECT_EQ(reinterpret_cast<const Globals*>(session.data)->zoomLevel, largest);
+    }
 }
 
 struct Ending {
@@ -403,9 +442,11 @@ TEST(ParametersDialog, EveryFilteredPreviewShowsWhatOkWrites) {
         {"Amount 3 in a selection", &rgb, 3, true},
         {"16-bit, Amount 3 in a selection", &rgb48, 3, true},
     };
-    constexpr int32_t imageRows = 90;
-    constexpr int32_t imageColumns = 120;
-    const Rect selection{20, 30, 70, 100};
+    // Large enough that zooming out goes on beyond 50 %, with the selection
+    // as with the whole image.
+    constexpr int32_t imageRows = 270;
+    constexpr int32_t imageColumns = 360;
+    const Rect selection{35, 30, 235, 330};
     for (const ResultCase& c : cases) {
         SCOPED_TRACE(c.name);
         HostSession session = noiseSession(*c.layout, imageRows, imageColumns, 31);
@@ -419,31 +460,25 @@ TEST(ParametersDialog, EveryFilteredPreviewShowsWhatOkWrites) {
             session.mask = makeHostImage(imageRows, imageColumns, 1, 1);
             for (int32_t y = selection.top; y < selection.bottom; ++y) {
                 for (int32_t x = selection.left; x < selection.right; ++x) {
-                    const double u = (x - 65 + 0.5) / 35.0;
-                    const double v = (y - 45 + 0.5) / 25.0;
+                    const double u = (x - 180 + 0.5) / 150.0;
+                    const double v = (y - 135 + 0.5) / 100.0;
                     setSample(session.mask, y, x, 0, u * u + v * v <= 1.0 ? 255 : 0);
                 }
             }
         }
         const HostImage document = session.image;
         const Rect filterRect = c.selection ? selection : wholeImage(document);
-        // From level 1 out to the last level, then in to 1200 %, then a drag
-        // that takes the view to the selection's top left corner.
-        std::vector<DialogStep> steps;
-        std::vector<int16_t> levels;
-        for (int16_t level = 2; level <= largestLabelledZoomLevel; ++level) {
-            steps.push_back(click(idZoomOut));
-            levels.push_back(level);
-        }
-        for (int16_t level = largestLabelledZoomLevel - 1; level >= -10; --level) {
-            steps.push_back(click(idZoomIn));
-            levels.push_back(level);
-        }
+        // From level 1 out to the last level, then in to 1200 %, each with
+        // presses to spare, then a drag that takes the view to the
+        // selection's top left corner.
+        constexpr int32_t clicksOut = 6;
+        std::vector<DialogStep> steps(clicksOut, click(idZoomOut));
+        steps.insert(steps.end(), clicksOut + 12, click(idZoomIn));
         const int32_t drag = int32_t(steps.size());
         steps.push_back(press(50, 50));
-        // 12 frame pixels to an image pixel: 35 columns and 25 rows.
-        steps.push_back(moveTo(50 + 12 * 35, 50 + 12 * 25));
-        steps.push_back(release(50 + 12 * 35, 50 + 12 * 25));
+        // 12 frame pixels to an image pixel: 150 columns and 100 rows.
+        steps.push_back(moveTo(50 + 12 * 150, 50 + 12 * 100));
+        steps.push_back(release(50 + 12 * 150, 50 + 12 * 100));
         steps.push_back(look());
         steps.push_back(click(idOk));
         const DialogRun run = runWithDialog(session, steps);
@@ -454,20 +489,30 @@ TEST(ParametersDialog, EveryFilteredPreviewShowsWhatOkWrites) {
                                 double(filterRect.top + (filterRect.bottom - filterRect.top) / 2),
                                 double(filterRect.left + (filterRect.right - filterRect.left) / 2)};
 
+        const int16_t largest = levelShowingWhole(frame, filterRect);
+        EXPECT_GE(largest, 3) << "a frame of " << frame.right - frame.left << " x " << frame.bottom - frame.top;
         int32_t wrongLevels = 0;
-        for (int32_t i = 0; i < int32_t(levels.size()); ++i) {
+        int16_t level = 1;
+        for (int32_t i = 0; i < drag; ++i) {
+            const int16_t previous = level;
+            level = int16_t(std::clamp(level + (i < clicksOut ? 1 : -1), -10, int32_t(largest)));
             const std::vector<DisplayedPixels> paints = paintsIn(eventsBetween(run.recording, i, i + 1));
+            if (level == previous) {
+                EXPECT_TRUE(paints.empty()) << "a press beyond level " << level;
+                continue;
+            }
             ASSERT_FALSE(paints.empty());
             PreviewView view = start;
-            view.zoomLevel = levels[i];
+            view.zoomLevel = level;
             const int32_t wrong = differences(paints.back().pixels, expectedPicture(final, view));
-            if (wrong != 0 && ++wrongLevels <= 3) ADD_FAILURE() << "level " << levels[i] << ": " << wrong << " bytes";
+            if (wrong != 0 && ++wrongLevels <= 3) ADD_FAILURE() << "level " << level << ": " << wrong << " bytes";
         }
+        EXPECT_EQ(level, -10);
         EXPECT_EQ(wrongLevels, 0);
 
         PreviewView corner = start;
         corner.zoomLevel = -10;
-        expectedPan(document, &corner, 12 * 35, 12 * 25);
+        expectedPan(document, &corner, 12 * 150, 12 * 100);
         if (c.selection) {
             EXPECT_EQ(corner.centreV, selection.top);
             EXPECT_EQ(corner.centreH, selection.left);
