@@ -23,13 +23,14 @@ void setEditValue(HWND dialog, int edit, int value, int minimum, int maximum);
 // text of the edit field makes the field report the change first.
 bool onSliderScrolled(HWND dialog, int trackbar, int edit, int16_t* field);
 
-// A change of the edit text: true when its leading number (of the first
-// seven characters) is a new value inside the trackbar's range, which is
-// then stored and shown by the trackbar. Anything else, text without a
-// number included, is left as typed and changes nothing.
+// A change of the edit text: its leading number (of the first seven
+// characters), clamped into the trackbar's range, is stored and shown by the
+// trackbar; true when that changed the parameter. The field goes on showing
+// the text as typed, so that it can still be edited; text without a number
+// changes nothing.
 bool onEditChanged(HWND dialog, int edit, int trackbar, int16_t* field);
 
-// The typed text confirmed (the field loses the focus, or OK): a number
-// outside the range is clamped into it, as the trackbar would, and stored;
-// then the field shows the value in force. True when the value changed.
+// The typed text confirmed (the field loses the focus, or OK): taken as
+// onEditChanged takes it, then the field shows the value in force. True when
+// the value changed.
 bool confirmEditValue(HWND dialog, int edit, int trackbar, int16_t* field);

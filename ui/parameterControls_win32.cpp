@@ -100,22 +100,16 @@ bool onSliderScrolled(HWND dialog, int trackbar, int edit, int16_t* field) {
 bool onEditChanged(HWND dialog, int edit, int trackbar, int16_t* field) {
     int value = 0;
     if (!typedNumber(dialog, edit, &value)) return false;
-    if (value < rangeMinimum(dialog, trackbar) || value > rangeMaximum(dialog, trackbar) || value == *field) {
-        return false;
-    }
-    setSliderValue(dialog, trackbar, value, field);
-    *field = int16_t(value);
+    // Clamped as OK would clamp it, so that the trackbar and the preview show
+    // what OK applies while the text is still being typed.
+    const int clamped = clampInto(value, rangeMinimum(dialog, trackbar), rangeMaximum(dialog, trackbar));
+    if (clamped == *field) return false;
+    setSliderValue(dialog, trackbar, clamped, field);
     return true;
 }
 
 bool confirmEditValue(HWND dialog, int edit, int trackbar, int16_t* field) {
-    int value = 0;
-    bool changed = false;
-    if (typedNumber(dialog, edit, &value)) {
-        const int clamped = clampInto(value, rangeMinimum(dialog, trackbar), rangeMaximum(dialog, trackbar));
-        changed = clamped != *field;
-        if (changed) setSliderValue(dialog, trackbar, clamped, field);
-    }
+    const bool changed = onEditChanged(dialog, edit, trackbar, field);
     wchar_t shown[64] = {};
     GetWindowTextW(GetDlgItem(dialog, edit), shown, int(std::size(shown)));
     wchar_t inForce[16];

@@ -125,58 +125,81 @@ TEST_F(DialogInput, TabDuringARenderMovesTheFocusAndTheRenderGoesOn) {
     EXPECT_EQ(differences(paints.back().pixels, filtered(view(paints.back(), renderingZoomLevel), {3, 0, 100})), 0);
 }
 
-// A field shows the value in force once it is left: a number out of range
-// typed there is clamped into it, as the trackbar would clamp it, and a
-// text without a number gives way to the value it did not change.
-TEST_F(DialogInput, ALeftFieldShowsTheValueInForce) {
+// While a number is being typed, the value OK would apply (the number clamped
+// into the range) is in force at every moment: stored, shown by the trackbar
+// and previewed, while the field shows what was typed, so that it can still
+// be edited. Once the field is left it shows the value in force; a text
+// without a number gives way to the value it did not change.
+TEST_F(DialogInput, WhileTypingThePreviewAndTheTrackbarShowWhatOkApplies) {
     storeParameters(session, StoredParameters{1, 30, 128});
     const std::vector<DialogStep> steps = {
         clickOnScreen(idThresholdEdit),
-        keyOnScreen(VK_END),
-        typeOnScreen("0"),
-        look(),  // 3: "1280" typed, 128 in force
+        typeInto(idThresholdEdit, ""),
+        typeOnScreen("9"),
+        look(),  // 3
+        typeOnScreen("9"),
+        look(),  // 5
+        typeOnScreen("9"),
+        look(),  // 7
+        keyOnScreen(VK_BACK),
+        look(),  // 9
+        typeOnScreen("9"),
+        look(),  // 11
         keyOnScreen(VK_TAB),
-        look(),  // 5: left: 255
+        look(),  // 13
         clickOnScreen(idWeightEdit),
         keyOnScreen(VK_END),
         keyOnScreen(VK_BACK),
         keyOnScreen(VK_BACK),
         typeOnScreen("abc"),
-        look(),  // 11: "abc", 3 in force (from "3")
+        look(),  // 19
         keyOnScreen(VK_TAB),
-        look(),  // 13: left: 3
+        look(),  // 21
         clickOnScreen(idAmountEdit),
         keyOnScreen(VK_END),
         typeOnScreen("7"),
-        look(),  // 17: "17", 1 in force
+        look(),  // 25
         keyOnScreen(VK_RETURN),
     };
     const DialogRun run = runWithDialog(session, steps);
     ASSERT_EQ(run.status, noErr);
     const struct {
-        int32_t step;
+        int32_t look;
         int32_t edit;
         const char* text;
         StoredParameters inForce;
-        int32_t slider;
+        // Whether the step before the look rendered the value in force.
+        bool rendered;
     } seen[] = {
-        {3, idThresholdEdit, "1280", {1, 30, 128}, 128},
-        {5, idThresholdEdit, "255", {1, 30, 255}, 255},
-        {11, idWeightEdit, "abc", {1, 3, 255}, 3},
-        {13, idWeightEdit, "3", {1, 3, 255}, 3},
-        {17, idAmountEdit, "17", {1, 3, 255}, 1},
+        {3, idThresholdEdit, "9", {1, 30, 9}, true},
+        {5, idThresholdEdit, "99", {1, 30, 99}, true},
+        {7, idThresholdEdit, "999", {1, 30, 255}, true},
+        {9, idThresholdEdit, "99", {1, 30, 99}, true},
+        {11, idThresholdEdit, "999", {1, 30, 255}, true},
+        {13, idThresholdEdit, "255", {1, 30, 255}, false},
+        {19, idWeightEdit, "abc", {1, 3, 255}, false},
+        {21, idWeightEdit, "3", {1, 3, 255}, false},
+        {25, idAmountEdit, "17", {3, 3, 255}, true},
     };
     for (const auto& s : seen) {
-        SCOPED_TRACE("before step " + std::to_string(s.step));
-        const DialogSnapshot& snapshot = before(run.recording, s.step);
+        SCOPED_TRACE("before step " + std::to_string(s.look));
+        const DialogSnapshot& snapshot = before(run.recording, s.look);
         EXPECT_EQ(snapshot.texts.at(s.edit), s.text);
         EXPECT_TRUE(sameParameters(snapshot.parameters, s.inForce)) << parametersText(snapshot.parameters);
-        EXPECT_EQ(snapshot.positions.at(s.edit + 1), s.slider);
+        const int32_t shown = s.edit == idAmountEdit   ? s.inForce.amount
+                              : s.edit == idWeightEdit ? s.inForce.weight
+                                                       : s.inForce.threshold;
+        EXPECT_EQ(snapshot.positions.at(s.edit + 1), shown);
+        const std::vector<DialogEvent> events = eventsBetween(run.recording, s.look - 1, s.look);
+        EXPECT_EQ(completedPasses(events), s.rendered ? 1 : 0);
+        const std::vector<DisplayedPixels> paints = paintsIn(events);
+        if (!s.rendered) continue;
+        ASSERT_FALSE(paints.empty());
+        const FilterParameters p{s.inForce.amount, s.inForce.weight, s.inForce.threshold};
+        EXPECT_EQ(differences(paints.back().pixels, filtered(view(paints.back(), 1), p)), 0);
     }
-    EXPECT_EQ(before(run.recording, 5).focus, idOk) << "Tab from the last field";
-    EXPECT_EQ(startedPasses(eventsBetween(run.recording, 4, 5)), 1) << "the clamped value is rendered";
-    EXPECT_EQ(startedPasses(eventsBetween(run.recording, 12, 13)), 0) << "leaving changed nothing";
-    // Enter confirmed "17" as 3.
+    EXPECT_EQ(before(run.recording, 13).focus, idOk) << "Tab from the last field";
+    // Enter applied what the preview showed.
     EXPECT_TRUE(sameParameters(stored(), StoredParameters{3, 3, 255})) << parametersText(stored());
     EXPECT_EQ(session.image.bytes, filteredDocument(FilterParameters{3, 3, 255}).bytes);
 }

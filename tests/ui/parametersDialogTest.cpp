@@ -152,21 +152,23 @@ struct Typed {
     int32_t renders;
 };
 
-// Typed over the whole text, one after the other, from 1/10/128.
+// Typed over the whole text, one after the other, from 1/10/128. A number
+// outside the range is taken clamped into it, as OK takes it.
 const Typed typedValues[] = {
     {"Amount 2 is taken", idAmountEdit, "2", {2, 10, 128}, 1},
-    {"Amount 5 is outside the range and stays as typed", idAmountEdit, "5", {2, 10, 128}, 0},
-    {"an empty Amount reads 0, outside the range", idAmountEdit, "", {2, 10, 128}, 0},
-    {"an empty Weight is no number and changes nothing", idWeightEdit, "", {2, 10, 128}, 0},
-    {"nor do letters", idWeightEdit, "abc", {2, 10, 128}, 0},
-    {"Weight 100", idWeightEdit, "100", {2, 100, 128}, 1},
-    {"Weight 101 is refused", idWeightEdit, "101", {2, 100, 128}, 0},
-    {"the same value again asks for nothing", idWeightEdit, "100", {2, 100, 128}, 0},
-    {"leading blanks, and reading stops at a letter", idThresholdEdit, " 77abc", {2, 100, 77}, 1},
-    {"a negative number is refused", idThresholdEdit, "-1", {2, 100, 77}, 0},
-    {"a plus sign is read", idThresholdEdit, "+9", {2, 100, 9}, 1},
-    {"eight digits read as seven: refused", idThresholdEdit, "12345678", {2, 100, 9}, 0},
-    {"eight characters read as seven: 0000025", idThresholdEdit, "00000255", {2, 100, 25}, 1},
+    {"Amount 5 is taken as 3", idAmountEdit, "5", {3, 10, 128}, 1},
+    {"Amount 0 is taken as 1", idAmountEdit, "0", {1, 10, 128}, 1},
+    {"an empty Amount is no number and changes nothing", idAmountEdit, "", {1, 10, 128}, 0},
+    {"nor does an empty Weight", idWeightEdit, "", {1, 10, 128}, 0},
+    {"nor do letters", idWeightEdit, "abc", {1, 10, 128}, 0},
+    {"Weight 100", idWeightEdit, "100", {1, 100, 128}, 1},
+    {"Weight 101 is the 100 in force", idWeightEdit, "101", {1, 100, 128}, 0},
+    {"the same value again asks for nothing", idWeightEdit, "100", {1, 100, 128}, 0},
+    {"leading blanks, and reading stops at a letter", idThresholdEdit, " 77abc", {1, 100, 77}, 1},
+    {"a negative number is taken as 0", idThresholdEdit, "-1", {1, 100, 0}, 1},
+    {"a plus sign is read", idThresholdEdit, "+9", {1, 100, 9}, 1},
+    {"eight digits read as seven, taken as 255", idThresholdEdit, "12345678", {1, 100, 255}, 1},
+    {"eight characters read as seven: 0000025", idThresholdEdit, "00000255", {1, 100, 25}, 1},
 };
 
 int32_t sliderOf(int32_t edit) { return edit + 1; }
@@ -175,7 +177,7 @@ int16_t fieldOf(const StoredParameters& p, int32_t edit) {
     return edit == idAmountEdit ? p.amount : edit == idWeightEdit ? p.weight : p.threshold;
 }
 
-TEST(ParametersDialog, TypedValuesInsideTheRangeAreStoredAndShownByTheTrackbar) {
+TEST(ParametersDialog, TypedValuesAreStoredClampedIntoTheRangeAndShownByTheTrackbar) {
     HostSession session = noiseSession(gray, 60, 70, 3);
     storeParameters(session, StoredParameters{1, 10, 128});
     std::vector<DialogStep> steps;
