@@ -246,8 +246,11 @@ void registerAll() {
         }
     }
     for (int32_t bytesPerSample : {1, 2}) {
-        for (RankInstructionSet s : {rankScalar, rankSse2, rankAvx2}) {
-            const char* isa = s == rankAvx2 ? "AVX2" : s == rankSse2 ? "SSE2" : "scalar";
+        for (RankInstructionSet s : everyRankInstructionSet) {
+            const char* isa = s == rankAvx2              ? "AVX2"
+                              : s == rankSse2            ? "SSE2"
+                              : s == rankSse2FineBuckets ? "SSE2fine"
+                                                         : "scalar";
             for (const FilterParameters& p :
                  {FilterParameters{1, 0, 255}, FilterParameters{1, 0, 128}, FilterParameters{1, 50, 255},
                   FilterParameters{2, 0, 255}, FilterParameters{3, 0, 255}, FilterParameters{3, 0, 128},

@@ -9,20 +9,9 @@
 
 #include "entry/workMemory.h"
 #include "filter/fastRankRows.h"
+#include "filter/rankDispatch.h"
 #include "filter/sampleFloats.h"
 #include "filter/sampleRows.h"
-
-// The module's build of this file: every processor it runs on has SSE2, so
-// the scalar kernel is never chosen there and is left out of it.
-#if defined(SOBLEN_VECTOR_RANK_ONLY) && !defined(__SSE2__)
-#error "SOBLEN_VECTOR_RANK_ONLY needs SSE2"
-#endif
-// The 32-bit module's build: the SSE2 kernels alone, for every processor
-// (a second full kernel set would double the module), so that nothing
-// reaches fastRankAvx2.cpp.
-#if defined(SOBLEN_RANK_SSE2_ONLY) && !defined(SOBLEN_VECTOR_RANK_ONLY)
-#error "SOBLEN_RANK_SSE2_ONLY is for the module's build"
-#endif
 
 namespace {
 
@@ -32,7 +21,7 @@ constexpr int32_t largestNetworkRadius = 3;
 constexpr int32_t eightBitLevels = 256;
 constexpr int32_t sixteenBitLevels = 65536;
 
-#if defined(__SSE2__) && !defined(SOBLEN_RANK_SSE2_ONLY)
+#if defined(__SSE2__)
 // AVX2 is usable when the processor has it and the system saves the wide
 // registers on a thread switch. Asked of the processor directly: the
 // compiler's own check brings a table of every feature it knows into the
@@ -50,6 +39,21 @@ bool askProcessorForAvx2() {
     return (b & (1u << 5)) != 0;
 }
 
+#endif
+
+// The record's variant of the set, or the chosen one where it carries none.
+const RankKernels& rankKernelsFor(RankInstructionSet instructions) {
+    for (int32_t i = 0; i < rankDispatch.count; ++i) {
+        if (rankDispatch.kernels[i].instructions == instructions) return rankDispatch.kernels[i];
+    }
+    return chosenRankKernels();
+}
+
+}  // namespace
+
+bool processorRunsAnything() { return true; }
+
+#if defined(__SSE2__)
 // Asked once: in a virtual machine each question costs microseconds. Threads
 // that ask at the same time get the same answer.
 bool processorRunsAvx2() {
@@ -63,7 +67,12 @@ bool processorRunsAvx2() {
 }
 #endif
 
-}  // namespace
+const RankKernels& chosenRankKernels() {
+    for (int32_t i = 0; i + 1 < rankDispatch.count; ++i) {
+        if (rankDispatch.kernels[i].processorRuns()) return rankDispatch.kernels[i];
+    }
+    return rankDispatch.kernels[rankDispatch.count - 1];
+}
 
 int32_t admissionBound(float thresholdLevel, int32_t bytesPerSample) {
     // The maps are increasing, so the admitted values are the first ones.
@@ -83,30 +92,14 @@ RankSettings rankSettings(const KernelSettings& settings, int32_t bytesPerSample
 }
 
 bool rankInstructionSetAvailable(RankInstructionSet instructions) {
-    switch (instructions) {
-#if !defined(SOBLEN_VECTOR_RANK_ONLY)
-        case rankScalar:
-            return true;
-#endif
-#if defined(__SSE2__)
-        case rankSse2:
-            return true;
-#if !defined(SOBLEN_RANK_SSE2_ONLY)
-        case rankAvx2:
-            return processorRunsAvx2();
-#endif
-#endif
-        default:
-            return false;
+    for (int32_t i = 0; i < rankDispatch.count; ++i) {
+        const RankKernels& kernels = rankDispatch.kernels[i];
+        if (kernels.instructions == instructions) return kernels.processorRuns();
     }
+    return false;
 }
 
-RankInstructionSet bestRankInstructionSet() {
-    for (RankInstructionSet s : {rankAvx2, rankSse2}) {
-        if (rankInstructionSetAvailable(s)) return s;
-    }
-    return rankScalar;
-}
+RankInstructionSet bestRankInstructionSet() { return chosenRankKernels().instructions; }
 
 int32_t networkRowStride(int32_t width, int32_t radius) {
     // Room for the widest vectors (32 samples) past the padded row.
@@ -173,26 +166,8 @@ void startRankRows(RankPlaneJob* job, int32_t firstRow) {
 void filterRankRows(RankPlaneJob* job, int32_t firstRow, int32_t endRow) {
     switch (job->method) {
         case rankNetworks:
-            switch (job->instructions) {
-#if defined(__SSE2__)
-#if !defined(SOBLEN_RANK_SSE2_ONLY)
-                case rankAvx2:
-                    networkRowsAvx2(*job, firstRow, endRow);
-                    return;
-#endif
-#if defined(SOBLEN_VECTOR_RANK_ONLY)
-                default:
-#endif
-                case rankSse2:
-                    networkRowsSse2(*job, firstRow, endRow);
-                    return;
-#endif
-#if !defined(SOBLEN_VECTOR_RANK_ONLY)
-                default:
-                    networkRowsScalar(*job, firstRow, endRow);
-                    return;
-#endif
-            }
+            rankKernelsFor(job->instructions).networkRows(*job, firstRow, endRow);
+            return;
         case rankHistogram:
             histogramRows(*job, firstRow, endRow);
             return;

@@ -25,12 +25,21 @@ int32_t admissionBound(float thresholdLevel, int32_t bytesPerSample);
 // Settings already bounded for the area (areaKernelSettings).
 RankSettings rankSettings(const KernelSettings& settings, int32_t bytesPerSample);
 
+// The network method's kernel variants: an instruction set and, for SSE2,
+// how finely the rank pairs split their copy counts (fastRankKernels.h).
 enum RankInstructionSet : int32_t {
     rankScalar = 0,
     rankSse2 = 1,
     rankAvx2 = 2,
+    // The buckets of the AVX2 kernels, as the 32-bit module has them.
+    rankSse2FineBuckets = 3,
 };
 
+// Every variant, for the programs that try each.
+constexpr RankInstructionSet everyRankInstructionSet[] = {rankScalar, rankSse2, rankSse2FineBuckets, rankAvx2};
+
+// Whether the program carries the variant (filter/rankDispatch.h) and this
+// processor runs it; and the variant the pass chooses.
 bool rankInstructionSetAvailable(RankInstructionSet instructions);
 RankInstructionSet bestRankInstructionSet();
 

@@ -84,31 +84,35 @@ template <class F, int... B>
     ((bucket == B ? (f(std::integral_constant<int, B>{}), 0) : 0), ...);
 }
 
-// The 5 x 5 rank pairs of the kernels that a module runs on most machines
-// (AVX2 in the 64-bit one, SSE2 in the 32-bit one) take four buckets, whose
-// bounds make the largest of their merges smallest: 148 to 153 steps'
-// results, against 124 for the middle alone and up to 172 with two buckets
-// of even spans. Their 7 x 7 ones take three of even spans: 414 to 456
-// steps' results, against 458 and 478 with two. The 64-bit module's SSE2
-// kernels keep two at both sizes, for its size.
-template <class Lanes>
-constexpr bool mainKernels = sizeof(typename Lanes::Vector) == 32 || sizeof(void*) == 4;
-template <class Lanes, int Radius>
+// The rank pairs' buckets in two shapes, each kernel variant taking one.
+// Fine, for the kernels that a module runs on most machines (AVX2 in the
+// 64-bit one, SSE2 in the 32-bit one): at 5 x 5 four buckets, whose bounds
+// make the largest of their merges smallest: 148 to 153 steps' results,
+// against 124 for the middle alone and up to 172 with two buckets of even
+// spans; at 7 x 7 three of even spans: 414 to 456 steps' results, against
+// 458 and 478 with two. Coarse, two at both sizes, for the 64-bit module's
+// SSE2 kernels, for its size. Radius 1 takes one bucket in both.
+enum PairBucketShape : int {
+    fineBuckets = 0,
+    coarseBuckets = 1,
+};
+using RadiusOneBuckets = CopyBuckets<1, 1>;
+template <int Shape, int Radius>
 struct PairBucketsOf;
-template <class Lanes>
-struct PairBucketsOf<Lanes, 1> {
-    using type = CopyBuckets<1, 1>;
+template <int Shape>
+struct PairBucketsOf<Shape, 1> {
+    using type = RadiusOneBuckets;
 };
-template <class Lanes>
-struct PairBucketsOf<Lanes, 2> {
-    using type = std::conditional_t<mainKernels<Lanes>, CopyBuckets<2, 1, 8, 12, 16>, CopyBuckets<2, 1, 13>>;
+template <int Shape>
+struct PairBucketsOf<Shape, 2> {
+    using type = std::conditional_t<Shape == fineBuckets, CopyBuckets<2, 1, 8, 12, 16>, CopyBuckets<2, 1, 13>>;
 };
-template <class Lanes>
-struct PairBucketsOf<Lanes, 3> {
-    using type = std::conditional_t<mainKernels<Lanes>, CopyBuckets<3, 1, 17, 33>, CopyBuckets<3, 1, 25>>;
+template <int Shape>
+struct PairBucketsOf<Shape, 3> {
+    using type = std::conditional_t<Shape == fineBuckets, CopyBuckets<3, 1, 17, 33>, CopyBuckets<3, 1, 25>>;
 };
-template <class Lanes, int Radius>
-using PairBuckets = typename PairBucketsOf<Lanes, Radius>::type;
+template <int Shape, int Radius>
+using PairBuckets = typename PairBucketsOf<Shape, Radius>::type;
 template <int Radius>
 using ChosenRankBuckets = std::conditional_t<Radius == 2, CopyBuckets<2, 1, 13>, CopyBuckets<Radius, 1>>;
 
@@ -484,14 +488,14 @@ template <class Lanes, int Radius>
 }
 
 // Full windows, every sample admitted, 0 < copies < area: A is the area, so
-// both ranks, (area - c) / 2 and (area + c) / 2, are the same for every output.
-template <class Lanes, int Radius, int Bucket>
+// both ranks, (area - c) / 2 and (area + c) / 2, are the same for every
+// output. Bucket is one of Buckets.
+template <class Lanes, int Radius, class Buckets, int Bucket>
 [[gnu::noinline]] void rankPairRow(const NetworkRows<Lanes>& shared, const typename Lanes::Sample* centre,
                                    typename Lanes::Sample* out, int32_t copies, int32_t xBegin, int32_t xEnd) {
     // A copy of its own, which no store to the output can change.
     const NetworkRows<Lanes> rows = shared;
     using Vector = typename Lanes::Vector;
-    using Buckets = PairBuckets<Lanes, Radius>;
     constexpr int size = 2 * Radius + 1;
     constexpr int area = size * size;
     constexpr int fewest = Buckets::lowest(Bucket);
@@ -972,7 +976,7 @@ template <class Lanes>
             if (copies == 0) {
                 middleRankRow<Lanes, 1>(rows, out[r], begin, end);
             } else {
-                rankPairRow<Lanes, 1, 0>(rows, centre, out[r], copies, begin, end);
+                rankPairRow<Lanes, 1, RadiusOneBuckets, 0>(rows, centre, out[r], copies, begin, end);
             }
         }
         anyRankSpan<Lanes, 1>(rows, centre, out[r], copies, 0, rows.pad);
@@ -981,7 +985,7 @@ template <class Lanes>
     return true;
 }
 
-template <class Lanes, int Radius>
+template <class Lanes, int Radius, int Shape>
 void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     using Sample = typename Lanes::Sample;
     constexpr int32_t size = 2 * Radius + 1;
@@ -1062,8 +1066,9 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
         if (copies == 0) {
             middleRankRow<Lanes, Radius>(rows, out, 0, width);
         } else {
-            inCopyBucket<PairBuckets<Lanes, Radius>>(copies, [&](auto bucket) {
-                rankPairRow<Lanes, Radius, decltype(bucket)::value>(rows, centre, out, copies, 0, width);
+            using Buckets = PairBuckets<Shape, Radius>;
+            inCopyBucket<Buckets>(copies, [&](auto bucket) {
+                rankPairRow<Lanes, Radius, Buckets, decltype(bucket)::value>(rows, centre, out, copies, 0, width);
             });
         }
         if (halved) {
@@ -1082,17 +1087,17 @@ void networkRows(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     if (rows.streamed) Lanes::fence();
 }
 
-template <class Lanes>
+template <class Lanes, int Shape>
 void networkRowsOfRadius(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     switch (job.settings.radius) {
         case 1:
-            networkRows<Lanes, 1>(job, firstRow, endRow);
+            networkRows<Lanes, 1, Shape>(job, firstRow, endRow);
             break;
         case 2:
-            networkRows<Lanes, 2>(job, firstRow, endRow);
+            networkRows<Lanes, 2, Shape>(job, firstRow, endRow);
             break;
         default:
-            networkRows<Lanes, 3>(job, firstRow, endRow);
+            networkRows<Lanes, 3, Shape>(job, firstRow, endRow);
             break;
     }
 }

@@ -1,5 +1,5 @@
-// The row functions of the rank methods, one per instruction set; chosen by
-// filterRankRows (fastRank.cpp).
+// The row functions of the rank methods, one per kernel variant; chosen by
+// filterRankRows (fastRank.cpp) through the program's dispatch record.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 // Rows of a plane with radius 1 to 3 by sorted columns and networks.
 void networkRowsScalar(RankPlaneJob& job, int32_t firstRow, int32_t endRow);
 void networkRowsSse2(RankPlaneJob& job, int32_t firstRow, int32_t endRow);
+void networkRowsSse2FineBuckets(RankPlaneJob& job, int32_t firstRow, int32_t endRow);
 void networkRowsAvx2(RankPlaneJob& job, int32_t firstRow, int32_t endRow);
 
 // Rows of a plane with any radius by a sliding window histogram.

@@ -4,8 +4,8 @@
 
 void networkRowsScalar(RankPlaneJob& job, int32_t firstRow, int32_t endRow) {
     if (job.bytesPerSample == 2) {
-        networkRowsOfRadius<ScalarLanes<uint16_t>>(job, firstRow, endRow);
+        networkRowsOfRadius<ScalarLanes<uint16_t>, coarseBuckets>(job, firstRow, endRow);
     } else {
-        networkRowsOfRadius<ScalarLanes<uint8_t>>(job, firstRow, endRow);
+        networkRowsOfRadius<ScalarLanes<uint8_t>, coarseBuckets>(job, firstRow, endRow);
     }
 }

@@ -11,6 +11,7 @@
 #include "filter/fastRank.h"
 #include "filter/interruptPoll.h"
 #include "filter/passThreads.h"
+#include "filter/rankDispatch.h"
 #include "ui/previewState.h"
 #include "filter/sampleFloats.h"
 #include "filter/sampleRows.h"
@@ -481,10 +482,8 @@ PassOutcome filterArea(const PassArea& area) {
     pass.checkCount = pass.planeCount * pass.checksPerPlane + 1;
 
     const PassThreading threading = passThreading();
-    const RankInstructionSet instructions = bestRankInstructionSet();
-    // The costs are those of the AVX2 kernels, whose vectors hold twice the
-    // samples of the others'.
-    const int64_t costedSamples = int64_t(width) * height * pass.planeCount * (instructions == rankAvx2 ? 1 : 2);
+    const RankKernels& kernels = chosenRankKernels();
+    const int64_t costedSamples = int64_t(width) * height * pass.planeCount * kernels.costShare;
     const int64_t workPicoseconds = passCost(costedSamples, settings.radius, bytesPerSample);
     const uint8_t* input = area.input;
     int32_t threads = 1;
@@ -517,7 +516,7 @@ PassOutcome filterArea(const PassArea& area) {
             job.width = width;
             job.height = height;
             job.settings = settings;
-            job.instructions = instructions;
+            job.instructions = kernels.instructions;
             startRankPlane(&job);
         }
     };
@@ -557,9 +556,7 @@ PassOutcome filterArea(const PassArea& area) {
     PassOutcome outcome = passOutOfMemory;
     if (obtained) {
         const int64_t outputBytes = int64_t(width) * height * pass.outPixelBytes;
-        if (outputBytes > streamingOutputBytes) {
-            pass.stores = instructions == rankAvx2 ? rowStoresStreamedAvx2 : rowStoresStreamed;
-        }
+        if (outputBytes > streamingOutputBytes) pass.stores = kernels.streamedStores;
         for (int32_t p = 0; p < pass.jobCount; ++p) {
             RankPlaneJob& job = pass.planeJobs[p];
             if (pass.straight) {

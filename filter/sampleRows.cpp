@@ -5,8 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "filter/sampleRowsAvx2.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -284,20 +282,13 @@ void joinRows(const void* const* rows, int32_t planeCount, int32_t pixelBytes, u
 }
 
 template <class Sample>
-int32_t streamedSamples(const Sample* samples, uint8_t* pixels, int32_t count, RowStores stores) {
-    if (stores == rowStoresStreamedAvx2) return streamSamplesAvx2(samples, int32_t(sizeof(Sample)), pixels, count);
-    if (stores == rowStoresStreamed) return streamSamples(samples, pixels, count);
-    return 0;
-}
-
-template <class Sample>
 void joinPixels(const void* samples, int32_t samplesPerPixel, uint8_t* pixels, int32_t pixelBytes, int32_t width,
                 RowStores stores) {
     const int32_t sampleBytes = int32_t(sizeof(Sample));
     const auto* typed = static_cast<const Sample*>(samples);
     if (pixelBytes == samplesPerPixel * sampleBytes) {
         const int32_t count = width * samplesPerPixel;
-        const int32_t done = streamedSamples(typed, pixels, count, stores);
+        const int32_t done = stores == rowStoresCached ? 0 : stores(typed, sampleBytes, pixels, count);
         const void* row[1] = {typed + done};
         joinRows<Sample>(row, 1, sampleBytes, pixels + int64_t(done) * sampleBytes, count - done);
         return;
@@ -311,6 +302,11 @@ void joinPixels(const void* samples, int32_t samplesPerPixel, uint8_t* pixels, i
 }
 
 }  // namespace
+
+int32_t streamSamplesSse2(const void* samples, int32_t bytesPerSample, uint8_t* pixels, int32_t count) {
+    if (bytesPerSample == 2) return streamSamples(static_cast<const uint16_t*>(samples), pixels, count);
+    return streamSamples(static_cast<const uint8_t*>(samples), pixels, count);
+}
 
 uint32_t splitPlaneRow(const uint8_t* pixels, int32_t pixelBytes, int32_t plane, int32_t bytesPerSample, void* out,
                        int32_t width) {

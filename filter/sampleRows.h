@@ -19,14 +19,22 @@ uint32_t splitPlaneRow(const uint8_t* pixels, int32_t pixelBytes, int32_t plane,
 void joinPlaneRows(const void* const* rows, int32_t planeCount, int32_t pixelBytes, int32_t bytesPerSample,
                    uint8_t* pixels, int32_t width);
 
+// The first samples (uint8_t or uint16_t, the 16-bit ones capped at 32768)
+// of count, one after another, into pixels of one sample each, stored past
+// the caches from the first address aligned for the vectors: 16-byte ones,
+// or, on processors that have AVX2 only, 32-byte ones (sampleRowsAvx2.cpp).
+// Return the samples done; the rest are left to the caller.
+int32_t streamSamplesSse2(const void* samples, int32_t bytesPerSample, uint8_t* pixels, int32_t count);
+int32_t streamSamplesAvx2(const void* samples, int32_t bytesPerSample, uint8_t* pixels, int32_t count);
+
 // How joinPixelRow stores pixels with no gaps between them: through the
-// caches, or past them (for output far larger than they are) with 16-byte
-// vectors or, on processors that have AVX2 only, 32-byte ones.
-enum RowStores : int32_t {
-    rowStoresCached = 0,
-    rowStoresStreamed = 1,
-    rowStoresStreamedAvx2 = 2,
-};
+// caches, or past them (for output far larger than they are) by one of the
+// functions above. A function, so that a program links only those its
+// kernel dispatch names.
+using RowStores = int32_t (*)(const void* samples, int32_t bytesPerSample, uint8_t* pixels, int32_t count);
+constexpr RowStores rowStoresCached = nullptr;
+constexpr RowStores rowStoresStreamed = streamSamplesSse2;
+constexpr RowStores rowStoresStreamedAvx2 = streamSamplesAvx2;
 
 // The samples of width pixels of samplesPerPixel (at most 8) samples each,
 // one after another in a row of their own, into the pixels, capped at 32768

@@ -1,17 +1,11 @@
-// The instruction set is enabled here, for this file's own functions only,
-// as for the AVX2 kernels. Built for x86 only, where SSE2 is the baseline.
-#include "filter/sampleRowsAvx2.h"
+// The AVX2 share of joining a row past the caches, called only when the
+// processor has AVX2; the build gives this file alone the instruction set,
+// as the AVX2 kernels'. Built for x86 only, where SSE2 is the baseline.
+#include "filter/sampleRows.h"
 
 #if defined(__SSE2__)
 
 #include <cstring>
-
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
 
 #include <immintrin.h>
 
@@ -66,12 +60,6 @@ int32_t streamSamplesAvx2(const void* samples, int32_t bytesPerSample, uint8_t* 
     if (bytesPerSample == 2) return streamRow(static_cast<const uint16_t*>(samples), pixels, count);
     return streamRow(static_cast<const uint8_t*>(samples), pixels, count);
 }
-
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
 
 #else
 

@@ -7,7 +7,7 @@
 // have exactly their size. The pass must never write its input, must write
 // nothing unless it completes, only the area's samples of its planes when it
 // does, and exactly what the reference pass over floats writes; its kernels
-// must agree whichever instruction set runs them.
+// must agree whichever kernel variant runs them.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -87,8 +87,8 @@ void prepare(Pass& pass, const FilterRecord& record, const Rect& area, const Fil
     pass.globals.filterArea = area;
 }
 
-// The pass uses the machine's best instruction set; every other one the
-// machine has must filter each plane of the area to the same samples, read
+// The pass uses the machine's best kernel variant; every other one the
+// program carries and the machine runs must filter each plane of the area to the same samples, read
 // from the host's pixels, and an output buffer of exactly the plane's size is
 // enough for each.
 void checkInstructionSets(Pass& pass, int32_t sampleSize) {
@@ -106,7 +106,7 @@ void checkInstructionSets(Pass& pass, int32_t sampleSize) {
                                 int64_t(area.top) * record.inRowBytes + int64_t(area.left) * record.inColumnBytes;
     for (int32_t p = 0; p < planeCount; ++p) {
         std::vector<uint8_t> first;
-        for (RankInstructionSet set : {rankScalar, rankSse2, rankAvx2}) {
+        for (RankInstructionSet set : everyRankInstructionSet) {
             if (!rankInstructionSetAvailable(set)) continue;
             std::vector<uint8_t> output(planeBytes);
             RankPlaneJob job{};

@@ -53,7 +53,7 @@ TEST(AdmissionBound, AdmitsExactlyTheValuesTheFloatComparisonAdmits) {
 
 std::vector<RankInstructionSet> availableInstructionSets() {
     std::vector<RankInstructionSet> sets;
-    for (RankInstructionSet s : {rankScalar, rankSse2, rankAvx2}) {
+    for (RankInstructionSet s : everyRankInstructionSet) {
         if (rankInstructionSetAvailable(s)) sets.push_back(s);
     }
     return sets;
@@ -265,7 +265,18 @@ std::vector<uint32_t> fastResult(const Image& image, const Area& area, const Lay
     return fastResultOf<uint8_t>(image, area, layout, settings, instructions, method);
 }
 
-const char* instructionName(RankInstructionSet s) { return s == rankAvx2 ? "AVX2" : s == rankSse2 ? "SSE2" : "scalar"; }
+const char* instructionName(RankInstructionSet s) {
+    switch (s) {
+        case rankAvx2:
+            return "AVX2";
+        case rankSse2:
+            return "SSE2";
+        case rankSse2FineBuckets:
+            return "SSE2 with fine buckets";
+        default:
+            return "scalar";
+    }
+}
 
 TEST(FastRank, EverySampleEqualsTheReferenceKernel) {
     const std::vector<FilterParameters> grid = parameterGrid();

@@ -79,12 +79,14 @@ TEST(ReleaseModules, CarryNoSymbolsNorDebugSections) {
 }
 
 // A person downloads the modules, and hosts map them whole: each stays
-// within 400 KB, what the kernels, the dialog and the runtime need.
-TEST(ReleaseModules, StayWithin400Kilobytes) {
+// within 512 KiB, what the kernels, the dialog and the runtime need with
+// room to grow. The ceiling keeps out what does not belong there (debug data
+// or a runtime linked in unused take megabytes), not bytes of code.
+TEST(ReleaseModules, StayWithin512Kibibytes) {
     for (const char* path : {SOBLEN_MODULE_32, SOBLEN_MODULE_64}) {
         std::ifstream in(path, std::ios::binary | std::ios::ate);
         if (!in.good()) GTEST_SKIP() << "build both modules first (the win32 and win64 presets)";
-        EXPECT_LE(static_cast<long long>(in.tellg()), 400LL * 1024) << path;
+        EXPECT_LE(static_cast<long long>(in.tellg()), 512LL * 1024) << path;
     }
 }
 
