@@ -1,12 +1,9 @@
 add_compile_options(-Wall -Wextra)
 
 # Release builds optimise for speed where the time goes, the filter's row
-# loops (filter/CMakeLists.txt gives them -O3), and take -O2 elsewhere,
-# which is as fast there and keeps the module smaller.
+# loops (cmake/SoblenSourceFlags.cmake gives them -O3), and take -O2
+# elsewhere, which is as fast there and keeps the module smaller.
 string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
-# Code that runs once a call or at a person's pace (the entry, the dialog)
-# is built for size instead: none of it is a loop over samples.
-set(sizeOverSpeed $<$<CONFIG:Release>:-Os>)
 
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)

@@ -10,6 +10,13 @@ function(soblen_source_flags)
   # The row loops take -O3 in release builds: the networks are unrolled
   # whole only there, and at -O2 a 7 x 7 pass takes 1.3 to 1.7 times as long.
   set(rowLoops $<$<CONFIG:Release>:-O3>)
+  # Code that runs once a call or at a person's pace, the entry and the
+  # dialog, none of it a loop over samples, is built for size: it saves
+  # 3.5 KiB of each module and no time that a run shows. The work memory and
+  # the handle services, which a pass calls as it runs, are not among them.
+  set(onceACall hostWarningText identifyHost dllMain_win32 pluginMain filterRun capabilityCheck_win32
+    hostWarning_win32 zoomSteps aboutBox_win32 dialogPlacement_win32 parameterControls_win32
+    parametersDialog_win32 previewControl_win32)
   foreach(target soblen_core Soblen)
     if(NOT TARGET ${target})
       continue()
@@ -36,6 +43,11 @@ function(soblen_source_flags)
       elseif(name MATCHES "Scalar\\.cpp$" OR name MATCHES "^(fastRankHistogram|sampleRows)\\.cpp$")
         # The other row loops, which the compiler vectorises where it can.
         set(flags ${rowLoops})
+      else()
+        get_filename_component(stem ${source} NAME_WE)
+        if(stem IN_LIST onceACall)
+          set(flags $<$<CONFIG:Release>:-Os>)
+        endif()
       endif()
       if(flags)
         set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${flags}")
