@@ -38,7 +38,6 @@ bool askProcessorForAvx2() {
     if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
     return (b & (1u << 5)) != 0;
 }
-
 #endif
 
 // The record's variant of the set, or the chosen one where it carries none.

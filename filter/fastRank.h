@@ -26,7 +26,7 @@ int32_t admissionBound(float thresholdLevel, int32_t bytesPerSample);
 RankSettings rankSettings(const KernelSettings& settings, int32_t bytesPerSample);
 
 // The network method's kernel variants: an instruction set and, for SSE2,
-// how finely the rank pairs split their copy counts (fastRankKernels.h).
+// how finely the rank pairs split their copy counts (fastRankWindows.h).
 enum RankInstructionSet : int32_t {
     rankScalar = 0,
     rankSse2 = 1,
