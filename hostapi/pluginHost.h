@@ -32,6 +32,9 @@ constexpr int16_t filterSelectorFinish = 5;
 
 // Result codes.
 constexpr OSErr noErr = 0;
+// From getIntegerProc: the stored value was of another type and the host
+// converted it; the value delivered is valid.
+constexpr OSErr coercedParamErr = 2;
 constexpr OSErr memFullErr = -108;
 constexpr OSErr userCanceledErr = -128;
 constexpr OSErr errMissingParameter = -1715;

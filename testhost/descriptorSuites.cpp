@@ -38,6 +38,8 @@ struct DescriptorState {
     bool forceClosingStatus;
     OSErr closingStatus;
     bool nullDeliveredKeys;
+    bool coerceNumbers;
+    DescType recordedType;
 };
 
 DescriptorState& state();
@@ -131,9 +133,13 @@ OSErr getIntegerProc(PIReadDescriptor token, int32_t* value) {
             return f.error;
         }
     }
-    if (item.type != typeInteger) return errWrongDataType;
+    if (item.type == typeInteger) {
+        *value = item.value;
+        return noErr;
+    }
+    if (!s.coerceNumbers || !isNumericType(item.type)) return errWrongDataType;
     *value = item.value;
-    return noErr;
+    return coercedParamErr;
 }
 
 PIWriteDescriptor openWriteDescriptorProc() {
@@ -161,7 +167,7 @@ OSErr putIntegerProc(PIWriteDescriptor token, DescriptorKeyID key, int32_t value
     DescriptorState& s = state();
     Writer* writer = findOpen(s.writers, token);
     if (writer == nullptr) return filterBadParameters;
-    writer->items.push_back(DescriptorItem{key, typeInteger, value});
+    writer->items.push_back(DescriptorItem{key, s.recordedType, value});
     s.activity.integersPut.push_back(writer->items.back());
     return noErr;
 }
@@ -199,6 +205,8 @@ void restore(DescriptorState& s) {
     s.forceClosingStatus = false;
     s.closingStatus = noErr;
     s.nullDeliveredKeys = false;
+    s.coerceNumbers = false;
+    s.recordedType = typeInteger;
 }
 
 DescriptorState& state() {
@@ -225,6 +233,9 @@ void failReaderOpening(bool fail) { state().failReaderOpening = fail; }
 void failWriterOpening(bool fail) { state().failWriterOpening = fail; }
 
 void nullDeliveredKeys(bool nulling) { state().nullDeliveredKeys = nulling; }
+
+void coerceNumbers(bool coercing) { state().coerceNumbers = coercing; }
+void recordIntegersAs(DescType type) { state().recordedType = type; }
 
 void forceReaderClosingStatus(OSErr status) {
     state().forceClosingStatus = true;

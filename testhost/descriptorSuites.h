@@ -14,6 +14,8 @@
 
 constexpr DescType typeInteger = fourCharCode("long");
 constexpr DescType typeFloat = fourCharCode("doub");
+constexpr DescType typeSInt16 = fourCharCode("shor");
+constexpr DescType typeSInt64 = fourCharCode("comp");
 constexpr DescType typeNull = fourCharCode("null");
 constexpr OSErr errWrongDataType = -1703;
 
@@ -56,6 +58,16 @@ void failWriterOpening(bool fail);
 // As a host may: each key getKeyProc delivers is set to 'null' in the
 // plug-in's key array, and the keys left in it are the missing ones.
 void nullDeliveredKeys(bool nulling);
+// As a host may: getIntegerProc converts a number stored as a double, a
+// 16-bit or a 64-bit integer and delivers it with coercedParamErr. Without
+// it such an item is refused with errWrongDataType.
+void coerceNumbers(bool coercing);
+// The type putIntegerProc stores recorded integers as (typeInteger unless
+// set), as a host that keeps every number as a double does.
+void recordIntegersAs(DescType type);
+inline bool isNumericType(DescType type) {
+    return type == typeInteger || type == typeFloat || type == typeSInt16 || type == typeSInt64;
+}
 // A status that every later closeReadDescriptorProc returns instead of its own.
 void forceReaderClosingStatus(OSErr status);
 

@@ -47,14 +47,14 @@ std::string trimmed(const std::string& line) {
 }  // namespace
 
 bool formatScriptText(const std::vector<DescriptorItem>& items, std::string* text, std::string* error) {
-    std::string out = "# Soblen scripting descriptor: key and integer value\n";
+    std::string out = "# Soblen scripting descriptor: key, type when not an integer, value\n";
     for (const DescriptorItem& item : items) {
         const std::string key = keyText(item.key);
-        if (item.type != typeInteger || !printableKey(key)) {
-            *error = "the descriptor holds an item that is not an integer with a printable key";
+        if (!isNumericType(item.type) || !printableKey(key)) {
+            *error = "the descriptor holds an item that is not a number with a printable key";
             return false;
         }
-        out += key + " " + std::to_string(item.value) + "\n";
+        out += key + " " + (item.type == typeInteger ? "" : keyText(item.type) + " ") + std::to_string(item.value) + "\n";
     }
     *text = out;
     return true;
@@ -69,17 +69,27 @@ bool parseScriptText(const std::string& text, std::vector<DescriptorItem>* items
         if (line.empty() || line[0] == '#') continue;
         const size_t space = line.find_first_of(" \t");
         const std::string key = line.substr(0, space);
-        const std::string value = space == std::string::npos ? std::string() : trimmed(line.substr(space));
+        std::string value = space == std::string::npos ? std::string() : trimmed(line.substr(space));
         int32_t number = 0;
         if (!printableKey(key)) {
             *error = "line " + std::to_string(lineNumber) + ": the key must be four printable characters";
             return false;
         }
+        DescType type = typeInteger;
+        const size_t typeEnd = value.find_first_of(" \t");
+        if (typeEnd != std::string::npos && printableKey(value.substr(0, typeEnd))) {
+            type = keyOfText(value.substr(0, typeEnd));
+            if (!isNumericType(type)) {
+                *error = "line " + std::to_string(lineNumber) + ": the type must be long, doub, shor or comp";
+                return false;
+            }
+            value = trimmed(value.substr(typeEnd));
+        }
         if (!parseValue(value, &number)) {
             *error = "line " + std::to_string(lineNumber) + ": the value must be a 32-bit decimal integer";
             return false;
         }
-        parsed.push_back(DescriptorItem{keyOfText(key), typeInteger, number});
+        parsed.push_back(DescriptorItem{keyOfText(key), type, number});
     }
     *items = parsed;
     return true;

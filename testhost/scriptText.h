@@ -1,7 +1,9 @@
 // The scripting descriptor as a small text file, for recording a run and
-// replaying it later: one integer item a line, its four-character key, a
-// space and its decimal value ("Amnt 2"). Blank lines and lines starting
-// with '#' are ignored.
+// replaying it later: one numeric item a line, its four-character key, a
+// space and its whole decimal value ("Amnt 2"), with the stored type between
+// them when it is not an integer ("Amnt doub 2", as scripts store numbers;
+// also "shor" and "comp"). Blank lines and lines starting with '#' are
+// ignored.
 #pragma once
 
 #include <string>
@@ -9,7 +11,7 @@
 
 #include "testhost/descriptorSuites.h"
 
-// False when an item is not an integer or its key is not four printable
+// False when an item is not numeric or its key is not four printable
 // characters; such a descriptor has no text form.
 bool formatScriptText(const std::vector<DescriptorItem>& items, std::string* text, std::string* error);
 

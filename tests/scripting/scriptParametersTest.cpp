@@ -304,6 +304,28 @@ TEST_F(ScriptParameters, FailingIntegerGetterKeepsTheParameter) {
     }
 }
 
+// A host that converts a number stored as another type says so with
+// coercedParamErr and a valid value: the value counts, and the status is no
+// failure. A host that refuses the type still leaves the parameter alone.
+TEST_F(ScriptParameters, CoercedValueIsADeliveredValue) {
+    const struct {
+        const char* name;
+        DescType type;
+    } cases[] = {{"double", typeFloat}, {"16-bit", typeSInt16}, {"64-bit", typeSInt64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        coerceNumbers(true);
+        passDescriptor({DescriptorItem{keyAmount, c.type, 2}, integer(keyWeight, 40),
+                        DescriptorItem{keyThreshold, c.type, 65536 + 90}});
+        result = readScriptParameters(&globals, result);
+        EXPECT_EQ(parameters(), (FilterParameters{2, 40, 90}));
+        EXPECT_EQ(result, noErr);
+        EXPECT_EQ(descriptorActivity().readersClosed, 1);
+    }
+}
+
 TEST_F(ScriptParameters, ValueOfTheWrongTypeKeepsTheParameter) {
     passDescriptor({DescriptorItem{keyThreshold, typeFloat, 99}});
     result = readScriptParameters(&globals, result);
