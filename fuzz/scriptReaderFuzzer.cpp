@@ -64,7 +64,7 @@ void countedFailure(OSErr status) {
 }
 
 OSErr takeStatus() {
-    static const OSErr statuses[] = {noErr, noErr, noErr, errMissingParameter, -1703, memFullErr, -1};
+    static const OSErr statuses[] = {noErr, noErr, noErr, coercedParamErr, errMissingParameter, -1703, memFullErr, -1};
     return takeBool(*host->in) ? takeOneOf(*host->in, statuses) : takeInt16(*host->in);
 }
 
@@ -128,9 +128,11 @@ OSErr getInteger(PIReadDescriptor token, int32_t* value) {
     host->valueAsked = true;
     const OSErr status = takeStatus();
     const int32_t delivered = takeInt32(*host->in);
-    // Some hosts write the value even when they report failure.
-    if (status == noErr || takeBool(*host->in)) *value = delivered;
-    if (status == noErr) {
+    // A coerced value is delivered; some hosts write the value even when
+    // they report failure.
+    const bool valueDelivered = status == noErr || status == coercedParamErr;
+    if (valueDelivered || takeBool(*host->in)) *value = delivered;
+    if (valueDelivered) {
         *field = int16_t(uint16_t(uint32_t(delivered) & 0xFFFFu));
     } else {
         countedFailure(status);

@@ -101,8 +101,10 @@ OSErr readScriptParameters(Globals* globals, OSErr statusBefore) {
             if (parameter == nullptr) continue;
             int32_t value = 0;
             const OSErr delivered = procs->getIntegerProc(token, &value);
-            // Without a delivered value the parameter keeps the one it had.
-            if (delivered == noErr) {
+            // A coerced value is a delivered one: scripts store numbers as
+            // doubles, and the host converts them. Without a delivered value
+            // the parameter keeps the one it had.
+            if (delivered == noErr || delivered == coercedParamErr) {
                 *parameter = int16_t(uint16_t(uint32_t(value) & 0xFFFFu));
             } else {
                 status = laterReadStatus(status, delivered);
