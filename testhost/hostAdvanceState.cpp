@@ -11,6 +11,7 @@ namespace {
 constexpr Fixed fullRate = 0x10000;
 constexpr size_t guardBytes = 32;
 constexpr uint8_t guardValue = 0xA5;
+constexpr uint8_t retiredValue = 0xDB;
 constexpr int16_t padWithEdge = -1;
 
 bool rectIsEmptyOrInverted(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
@@ -35,12 +36,18 @@ uint16_t sampleOrPadding(const HostImage& image, int32_t row, int32_t column, in
 
 uint8_t* bufferStart(GuardedBuffer& buffer) { return buffer.bytes.data() + guardBytes; }
 
-void allocateGuarded(GuardedBuffer& buffer, int32_t rowBytes, int32_t rows) {
+void allocateGuarded(GuardedBuffer& buffer, int32_t pixelRowBytes, int32_t rowBytes, int32_t rows,
+                     bool guardPadding) {
     buffer.rowBytes = rowBytes;
+    buffer.pixelRowBytes = guardPadding ? pixelRowBytes : rowBytes;
     buffer.size = size_t(rowBytes) * size_t(rows);
     buffer.bytes.assign(buffer.size + 2 * guardBytes, 0);
     std::fill(buffer.bytes.begin(), buffer.bytes.begin() + guardBytes, guardValue);
     std::fill(buffer.bytes.end() - guardBytes, buffer.bytes.end(), guardValue);
+    for (int32_t r = 0; r < rows && buffer.pixelRowBytes < rowBytes; ++r) {
+        uint8_t* row = bufferStart(buffer) + size_t(r) * size_t(rowBytes);
+        std::fill(row + buffer.pixelRowBytes, row + rowBytes, guardValue);
+    }
 }
 
 void putSample(uint8_t* at, int32_t bytesPerSample, uint16_t value) {
@@ -63,12 +70,13 @@ ColumnSpan insideColumns(int32_t left, int32_t columns, int32_t width) {
 
 // Copies planes lo..hi of rect from the image into a new buffer.
 void fillBuffer(GuardedBuffer& buffer, const HostImage& image, const Rect& rect, int32_t lo, int32_t hi,
-                int16_t padding, int32_t extraRowBytes) {
+                int16_t padding, const HostSettings& settings) {
     const int32_t rows = rect.bottom - rect.top;
     const int32_t columns = rect.right - rect.left;
     const int32_t planeCount = hi - lo + 1;
     const int32_t bps = image.bytesPerSample;
-    allocateGuarded(buffer, columns * planeCount * bps + extraRowBytes, rows);
+    allocateGuarded(buffer, columns * planeCount * bps, columns * planeCount * bps + settings.extraRowBytes, rows,
+                    settings.freshGuardedBuffers);
     uint8_t* start = bufferStart(buffer);
     const size_t pixelBytes = size_t(planeCount) * size_t(bps);
     const size_t imagePixelBytes = size_t(image.planes) * size_t(bps);
@@ -142,8 +150,24 @@ bool planesValid(const HostImage& image, int16_t lo, int16_t hi) { return lo >= 
 bool guardsIntact(const GuardedBuffer& buffer) {
     if (buffer.bytes.empty()) return true;
     auto intact = [](uint8_t b) { return b == guardValue; };
-    return std::all_of(buffer.bytes.begin(), buffer.bytes.begin() + guardBytes, intact) &&
-           std::all_of(buffer.bytes.end() - guardBytes, buffer.bytes.end(), intact);
+    if (!std::all_of(buffer.bytes.begin(), buffer.bytes.begin() + guardBytes, intact) ||
+        !std::all_of(buffer.bytes.end() - guardBytes, buffer.bytes.end(), intact)) {
+        return false;
+    }
+    for (size_t at = guardBytes; buffer.pixelRowBytes < buffer.rowBytes && at < guardBytes + buffer.size;
+         at += size_t(buffer.rowBytes)) {
+        const auto row = buffer.bytes.begin() + std::ptrdiff_t(at);
+        if (!std::all_of(row + buffer.pixelRowBytes, row + buffer.rowBytes, intact)) return false;
+    }
+    return true;
+}
+
+// Kept, so that the next request's buffers cannot take its addresses, and
+// overwritten whole, so that what a stale pointer reads is nonsense.
+void retire(HostSession& session, GuardedBuffer& buffer) {
+    if (buffer.bytes.empty()) return;
+    std::fill(buffer.bytes.begin(), buffer.bytes.end(), retiredValue);
+    session.retiredBuffers.push_back(std::move(buffer));
 }
 
 void takeBackOutput(HostSession& session) {
@@ -231,8 +255,7 @@ OSErr deliverRequest(HostSession& session) {
             record.inData = pointerInto(session.image, d.inRect);
             record.inRowBytes = int32_t(imageRowBytes(session.image));
         } else {
-            fillBuffer(d.in, session.image, d.inRect, d.inLoPlane, d.inHiPlane, record.inputPadding,
-                       settings.extraRowBytes);
+            fillBuffer(d.in, session.image, d.inRect, d.inLoPlane, d.inHiPlane, record.inputPadding, settings);
             d.in.pristineHash = hashOf(d.in.bytes);
             record.inData = bufferStart(d.in);
             record.inRowBytes = d.in.rowBytes;
@@ -248,7 +271,7 @@ OSErr deliverRequest(HostSession& session) {
             record.outRowBytes = int32_t(imageRowBytes(session.output));
         } else {
             fillBuffer(d.out, session.output, d.outRect, d.outLoPlane, d.outHiPlane, record.outputPadding,
-                       settings.extraRowBytes);
+                       settings);
             record.outData = bufferStart(d.out);
             record.outRowBytes = d.out.rowBytes;
         }
@@ -263,7 +286,7 @@ OSErr deliverRequest(HostSession& session) {
             std::fill(fullySelected.bytes.begin(), fullySelected.bytes.end(), uint8_t(255));
             mask = &fullySelected;
         }
-        fillBuffer(d.mask, *mask, d.maskRect, 0, 0, record.maskPadding, settings.extraRowBytes);
+        fillBuffer(d.mask, *mask, d.maskRect, 0, 0, record.maskPadding, settings);
         record.maskData = bufferStart(d.mask);
         record.maskRowBytes = d.mask.rowBytes;
     }
@@ -277,11 +300,21 @@ void commitDelivery(HostSession& session) {
     const uint64_t inHash = d.inInPlace ? hashOfRows(session.image, d.inRect) : hashOf(d.in.bytes);
     if (inHash != d.in.pristineHash) session.inputWrites++;
     if (d.outInPlace && hashOutside(session.output, d.outRect) != d.outsideOutHash) session.guardOverwrites++;
-    for (const GuardedBuffer* buffer : {&d.in, &d.out, &d.mask}) {
+    for (GuardedBuffer* buffer : {&d.in, &d.out, &d.mask}) {
         if (!guardsIntact(*buffer)) session.guardOverwrites++;
+        if (session.settings.freshGuardedBuffers) retire(session, *buffer);
     }
     d = Delivery{};
     clearDeliveredPointers(session.record);
+}
+
+void dropRetiredBuffers(HostSession& session) {
+    for (const GuardedBuffer& buffer : session.retiredBuffers) {
+        if (!std::all_of(buffer.bytes.begin(), buffer.bytes.end(), [](uint8_t b) { return b == retiredValue; })) {
+            session.guardOverwrites++;
+        }
+    }
+    session.retiredBuffers.clear();
 }
 
 OSErr hostAdvanceState() {

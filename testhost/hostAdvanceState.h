@@ -17,3 +17,6 @@ OSErr deliverRequest(HostSession& session);
 // and every guard zone (for pointers into the output: all of it outside
 // outRect) are untouched, and drops the buffers.
 void commitDelivery(HostSession& session);
+
+// Checks that no one wrote into the buffers of earlier requests, and frees them.
+void dropRetiredBuffers(HostSession& session);

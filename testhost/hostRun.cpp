@@ -29,6 +29,7 @@ HostSession makeHostSession(PluginEntryProc entry, HostImage image, int16_t imag
 void beginRun(HostSession& session) {
     session.output = session.image;
     session.delivery = Delivery{};
+    session.retiredBuffers.clear();
     session.selectorCalls.clear();
     session.requests.clear();
     session.progressCalls.clear();
@@ -67,6 +68,7 @@ OSErr callAbout(HostSession& session) {
 
 void endRun(HostSession& session, bool succeeded) {
     commitDelivery(session);
+    dropRetiredBuffers(session);
     if (succeeded) session.image = std::move(session.output);
 }
 

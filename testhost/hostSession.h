@@ -57,6 +57,11 @@ struct HostSettings {
     // The abort check with this 1-based number, and every later one, says
     // stop; 0 never stops.
     int32_t abortAtCheck = 0;
+    // Every request gets buffers at addresses of their own: those of the
+    // request before are kept, every byte overwritten, until the run ends,
+    // so that a stale pointer reads nonsense and a write through one is seen.
+    // The bytes a row has beyond its pixels (extraRowBytes) are guard bytes.
+    bool freshGuardedBuffers = false;
     int32_t bufferSpace = 0;
     int32_t maxSpace = 64 * 1024 * 1024;
 };
@@ -98,6 +103,9 @@ struct GuardedBuffer {
     uint64_t pristineHash = 0;
     int32_t rowBytes = 0;
     size_t size = 0;
+    // The bytes of a row's pixels; the rest of each row holds guard bytes
+    // when this is less than rowBytes.
+    int32_t pixelRowBytes = 0;
 };
 
 struct Delivery {
@@ -130,6 +138,8 @@ struct HostSession {
     Handle parameters = nullptr;
     int16_t currentSelector = -1;
     Delivery delivery;
+    // The buffers of the run's earlier requests, for freshGuardedBuffers.
+    std::vector<GuardedBuffer> retiredBuffers;
 
     std::vector<SelectorCall> selectorCalls;
     std::vector<RequestRecord> requests;
@@ -137,6 +147,7 @@ struct HostSession {
     int32_t abortChecks = 0;
     // Faults the host saw in how the plug-in used its buffers.
     int32_t inputWrites = 0;
+    // Guard zones, row padding and retired buffers written into.
     int32_t guardOverwrites = 0;
 };
 

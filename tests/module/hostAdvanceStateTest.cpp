@@ -153,6 +153,38 @@ TEST(Commit, NoticesWritesIntoTheInputAndPastTheBuffers) {
     EXPECT_EQ(s.guardOverwrites, 1);
 }
 
+// The careful host's buffers: a write into a row's padding, or through a
+// pointer of the request before, is a fault the host sees.
+TEST(Commit, FreshGuardedBuffersNoticeWritesIntoPaddingAndStaleBuffers) {
+    const struct {
+        const char* name;
+        bool intoPadding;
+        bool throughStalePointer;
+        int32_t faults;
+    } cases[] = {{"clean", false, false, 0}, {"padding", true, false, 1}, {"stale", false, true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostSession s = smallSession(2);
+        s.settings.freshGuardedBuffers = true;
+        s.settings.extraRowBytes = 5;
+        request(s, Rect{0, 0, 3, 4}, 1, 2, 0);
+        ASSERT_EQ(deliverRequest(s), noErr);
+        auto* first = static_cast<uint8_t*>(s.record.outData);
+        const int32_t pixelRowBytes = 4 * 2 * 2;
+        if (c.intoPadding) first[s.record.outRowBytes + pixelRowBytes + 4] = 0;
+        commitDelivery(s);
+        EXPECT_EQ(first[0], 0xDB) << "what a stale pointer reads is nonsense";
+        ASSERT_EQ(deliverRequest(s), noErr);
+        EXPECT_NE(s.record.outData, first);
+        EXPECT_NE(s.record.inData, first);
+        if (c.throughStalePointer) first[1] = 0;
+        commitDelivery(s);
+        dropRetiredBuffers(s);
+        EXPECT_EQ(s.guardOverwrites, c.faults);
+        EXPECT_TRUE(s.retiredBuffers.empty());
+    }
+}
+
 TEST(Delivery, ServesRequestsInsideTheImageByPointersWhenAsked) {
     struct PointerCase {
         const char* name;

@@ -7,6 +7,7 @@
 #include "tools/soblen-host/applyCommand.h"
 #include "tools/soblen-host/cliOptions.h"
 #include "png/pngFiles.h"
+#include "testhost/descriptorSuites.h"
 #include "testhost/scriptText.h"
 #include "tests/module/moduleFixture.h"
 
@@ -53,47 +54,60 @@ protected:
         std::string error;
         ASSERT_TRUE(writePng("script-in.png", grayNoise(9), &error)) << error;
     }
+    // --strict sets the process's descriptor suite the careful way.
+    void TearDown() override { resetHostDescriptors(); }
 };
 
 TEST_F(ScriptFiles, OptionsNameTheFiles) {
     ApplyOptions options;
     std::string error;
-    ASSERT_TRUE(parseApplyOptions({"--replay", "a.txt", "--record", "b.txt", "in.png", "out.png"}, &options, &error))
+    ASSERT_TRUE(parseApplyOptions({"--replay", "a.txt", "--record", "b.txt", "--strict", "in.png", "out.png"}, &options,
+                                  &error))
         << error;
     EXPECT_EQ(options.replay, "a.txt");
     EXPECT_EQ(options.record, "b.txt");
+    EXPECT_TRUE(options.strict);
     EXPECT_FALSE(parseApplyOptions({"in.png", "out.png", "--record"}, &options, &error));
 }
 
+// Our host as it is and as the careful host, which keeps the recorded
+// numbers as doubles and nulls the keys it delivers.
 TEST_F(ScriptFiles, RecordedRunReplaysToTheSameFile) {
-    ApplyOptions recording = optionsFor("recorded");
-    recording.amount = 2;
-    recording.weight = 40;
-    recording.threshold = 90;
-    recording.record = "script-recorded.txt";
-    std::string summary, error;
-    ASSERT_TRUE(apply(recording, &summary, &error)) << error;
+    for (bool strict : {false, true}) {
+        SCOPED_TRACE(strict ? "strict host" : "our host");
+        const std::string name = strict ? "strict" : "plain";
+        ApplyOptions recording = optionsFor(name + "-recorded");
+        recording.amount = 2;
+        recording.weight = 40;
+        recording.threshold = 90;
+        recording.record = "script-" + name + "-recorded.txt";
+        recording.strict = strict;
+        std::string summary, error;
+        ASSERT_TRUE(apply(recording, &summary, &error)) << error;
 
-    std::vector<DescriptorItem> items;
-    ASSERT_TRUE(parseScriptText(fileText(recording.record), &items, &error)) << error;
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].key, fourCharCode("Amnt"));
-    EXPECT_EQ(items[0].value, 2);
-    EXPECT_EQ(items[1].key, fourCharCode("Wigt"));
-    EXPECT_EQ(items[1].value, 40);
-    EXPECT_EQ(items[2].key, fourCharCode("Thsh"));
-    EXPECT_EQ(items[2].value, 90);
+        std::vector<DescriptorItem> items;
+        ASSERT_TRUE(parseScriptText(fileText(recording.record), &items, &error)) << error;
+        ASSERT_EQ(items.size(), 3u);
+        const DescriptorKeyID keys[] = {fourCharCode("Amnt"), fourCharCode("Wigt"), fourCharCode("Thsh")};
+        const int32_t values[] = {2, 40, 90};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(items[i].key, keys[i]) << i;
+            EXPECT_EQ(items[i].type, strict ? typeFloat : typeInteger) << i;
+            EXPECT_EQ(items[i].value, values[i]) << i;
+        }
 
-    ApplyOptions replay = optionsFor("replayed");
-    replay.replay = recording.record;
-    ASSERT_TRUE(apply(replay, &summary, &error)) << error;
-    EXPECT_NE(summary.find("Amount 2, Weight 40, Threshold 90"), std::string::npos) << summary;
-    PngImage recorded, replayed, unfiltered;
-    ASSERT_TRUE(readPng(recording.output, &recorded, &error)) << error;
-    ASSERT_TRUE(readPng(replay.output, &replayed, &error)) << error;
-    ASSERT_TRUE(readPng("script-in.png", &unfiltered, &error)) << error;
-    EXPECT_EQ(replayed.samples, recorded.samples);
-    EXPECT_NE(replayed.samples, unfiltered.samples);
+        ApplyOptions replay = optionsFor(name + "-replayed");
+        replay.replay = recording.record;
+        replay.strict = strict;
+        ASSERT_TRUE(apply(replay, &summary, &error)) << error;
+        EXPECT_NE(summary.find("Amount 2, Weight 40, Threshold 90"), std::string::npos) << summary;
+        PngImage recorded, replayed, unfiltered;
+        ASSERT_TRUE(readPng(recording.output, &recorded, &error)) << error;
+        ASSERT_TRUE(readPng(replay.output, &replayed, &error)) << error;
+        ASSERT_TRUE(readPng("script-in.png", &unfiltered, &error)) << error;
+        EXPECT_EQ(replayed.samples, recorded.samples);
+        EXPECT_NE(replayed.samples, unfiltered.samples);
+    }
 }
 
 // Keys the file does not hold keep the values of the options; recording a

@@ -2,6 +2,7 @@
 // taking them back on replay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "scripting/scriptParameters.h"
@@ -9,6 +10,7 @@
 #include "testhost/hostParameters.h"
 #include "testhost/hostRecord.h"
 #include "testhost/hostScripting.h"
+#include "testhost/strictHost.h"
 #include "tests/module/moduleFixture.h"
 #include "tests/module/referenceFilter.h"
 
@@ -98,21 +100,81 @@ TEST_F(ScriptingModule, ValuesOutsideTheDialogsRangesAreReplayedAsRecorded) {
     EXPECT_EQ(replay.image.bytes, filteredByReferenceKernel(original, subArea, FilterParameters{1, 20, 300}).bytes);
 }
 
-// A host that nulls each key it delivers writes into the module's key array:
-// run after run in one process, the module must hand it a whole, writable one.
-TEST_F(ScriptingModule, HostThatNullsDeliveredKeysReplaysRunAfterRun) {
-    nullDeliveredKeys(true);
-    for (int run = 1; run <= 2; ++run) {
-        SCOPED_TRACE(run);
-        HostSession replay = scriptedSession({1, 0, 128});
-        const HostImage original = replay.image;
-        ASSERT_TRUE(passDescriptor(replay, {{keyWeight, typeInteger, 40}, {keyThreshold, typeInteger, 90}},
-                                   plugInDialogDontDisplay));
-        ASSERT_EQ(runFilter(replay, false), noErr);
-        EXPECT_EQ(replay.image.bytes, filteredByReferenceKernel(original, subArea, FilterParameters{1, 40, 90}).bytes);
-        EXPECT_EQ(descriptorActivity().keyArray, (std::vector<DescriptorKeyID>{keyAmount, keyWeight, keyThreshold}));
-        EXPECT_EQ(descriptorActivity().keysLeftAtClose, std::vector<DescriptorKeyID>{keyAmount});
+struct StrictReplayCase {
+    const char* name;
+    int16_t playInfo;
+    // The recorded descriptor (Amount 2, Weight 40, Threshold 90, as the
+    // careful host keeps them: doubles), changed so.
+    std::vector<DescriptorKeyID> dropped;
+    std::vector<DescriptorItem> added;
+    FilterParameters expected;
+    std::vector<DescriptorKeyID> missing;
+};
+
+// Record, then replay under the careful host, twice in one process with the
+// same data slot, at 8 and 16 bits: every key nulled as delivered, numbers
+// handed back as converted doubles, fresh guarded buffers of the planes
+// asked for, little maxSpace. The dialog (play mode 1) is confirmed as it is.
+TEST_F(ScriptingModule, RecordAndReplayUnderTheStrictHost) {
+    const DocumentLayout layouts[] = {rgb, {"RGB48", plugInModeRGB48, 3, 0, 0}};
+    const StrictReplayCase cases[] = {
+        {"as recorded, no dialog", plugInDialogDontDisplay, {}, {}, {2, 40, 90}, {}},
+        {"as recorded, dialog", plugInDialogDisplay, {}, {}, {2, 40, 90}, {}},
+        {"as recorded, silent", plugInDialogSilent, {}, {}, {2, 40, 90}, {}},
+        {"Amount missing", plugInDialogDontDisplay, {keyAmount}, {}, {1, 40, 90}, {keyAmount}},
+        {"all missing", plugInDialogSilent, {keyAmount, keyWeight, keyThreshold}, {}, {1, 0, 128},
+         {keyAmount, keyWeight, keyThreshold}},
+        {"an extra key", plugInDialogDontDisplay, {}, {{fourCharCode("Zoom"), typeFloat, 5}}, {2, 40, 90}, {}},
+        {"outside the dialog's ranges", plugInDialogSilent, {keyWeight, keyThreshold},
+         {{keyThreshold, typeFloat, 300}, {keyWeight, typeSInt64, 65536 + 20}}, {2, 20, 300}, {}},
+    };
+    for (const DocumentLayout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        HostSession recording = noiseSession(layout, rows, columns, 7);
+        recording.settings.filterRect = subArea;
+        offerHostSuites(recording);
+        useStrictHost(recording);
+        // Nothing to replay: the record still holds what the last run left.
+        withdrawDescriptor(recording);
+        storeParameters(recording, {2, 40, 90});
+        ASSERT_EQ(runFilter(recording, false), noErr);
+        std::vector<DescriptorItem> recorded;
+        ASSERT_TRUE(recordedDescriptor(recording, &recorded));
+        ASSERT_EQ(recorded.size(), 3u);
+        for (const DescriptorItem& item : recorded) EXPECT_EQ(item.type, typeFloat);
+
+        for (const StrictReplayCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            HostSession replay = noiseSession(layout, rows, columns, 11);
+            replay.settings.filterRect = subArea;
+            offerHostSuites(replay);
+            useStrictHost(replay);
+            storeParameters(replay, {1, 0, 128});
+            std::vector<DescriptorItem> items;
+            for (const DescriptorItem& item : recorded) {
+                if (std::find(c.dropped.begin(), c.dropped.end(), item.key) == c.dropped.end()) items.push_back(item);
+            }
+            items.insert(items.end(), c.added.begin(), c.added.end());
+            for (int run = 1; run <= 2; ++run) {
+                SCOPED_TRACE(run);
+                const HostImage original = replay.image;
+                ASSERT_TRUE(passDescriptor(replay, items, c.playInfo));
+                ASSERT_EQ(runFilter(replay, false), noErr);
+                EXPECT_EQ(replay.image.bytes, filteredByReferenceKernel(original, subArea, c.expected).bytes);
+                const StoredParameters after = stored(replay);
+                EXPECT_EQ(after.amount, c.expected.amount);
+                EXPECT_EQ(after.weight, c.expected.weight);
+                EXPECT_EQ(after.threshold, c.expected.threshold);
+                const DescriptorActivity& activity = descriptorActivity();
+                EXPECT_EQ(activity.keyArray, (std::vector<DescriptorKeyID>{keyAmount, keyWeight, keyThreshold}));
+                EXPECT_EQ(activity.keysLeftAtClose, c.missing);
+                EXPECT_EQ(replay.inputWrites, 0);
+                EXPECT_EQ(replay.guardOverwrites, 0);
+            }
+        }
     }
+    EXPECT_EQ(descriptorActivity().badTokenCalls, 0);
+    EXPECT_EQ(handleSuiteCalls().badHandleCalls, 0);
 }
 
 struct PlayCase {

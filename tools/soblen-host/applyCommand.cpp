@@ -13,6 +13,7 @@
 #include "testhost/hostParameters.h"
 #include "testhost/hostRun.h"
 #include "testhost/pluginModule.h"
+#include "testhost/strictHost.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ bool filterImage(const ApplyOptions& options, const std::string& pluginPath, std
     session.settings.deliverInPlace = true;
     storeParameters(session, StoredParameters{options.amount, options.weight, options.threshold});
     if (!prepareScriptFiles(options.replay, options.record, session, error)) return false;
+    if (options.strict) useStrictHost(session);
 
     if (options.dialog) {
         // The dialog with its preview, for the person at the screen.

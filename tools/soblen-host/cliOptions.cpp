@@ -7,7 +7,8 @@
 const char* const usageText =
     "usage: soblen-host apply [--amount 1..3] [--weight 0..100] [--threshold 0..255]\n"
     "                         [--rect top,left,bottom,right] [--plugin PATH]\n"
-    "                         [--replay FILE] [--record FILE] [--dialog] IN.png OUT.png\n"
+    "                         [--replay FILE] [--record FILE] [--dialog] [--strict]\n"
+    "                         IN.png OUT.png\n"
     "       soblen-host info [PATH]\n";
 
 namespace {
@@ -60,6 +61,10 @@ bool parseApplyOptions(const std::vector<std::string>& arguments, ApplyOptions* 
         }
         if (argument == "--dialog") {
             options->dialog = true;
+            continue;
+        }
+        if (argument == "--strict") {
+            options->strict = true;
             continue;
         }
         if (i + 1 == arguments.size()) {

@@ -1,7 +1,8 @@
 // The command line of soblen-host:
 //   soblen-host apply [--amount N] [--weight N] [--threshold N]
 //                     [--rect top,left,bottom,right] [--plugin PATH]
-//                     [--replay FILE] [--record FILE] [--dialog] IN.png OUT.png
+//                     [--replay FILE] [--record FILE] [--dialog] [--strict]
+//                     IN.png OUT.png
 //   soblen-host info [PATH]
 #pragma once
 
@@ -34,6 +35,9 @@ struct ApplyOptions {
     // The plug-in's dialog shown for the person at the screen, who sets the
     // values (starting from those above) and confirms or cancels.
     bool dialog = false;
+    // The host takes every freedom the host interface leaves it
+    // (testhost/strictHost.h), as a careful host of another make may.
+    bool strict = false;
     std::string input;
     std::string output;
 };
