@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <atomic>
 #include <set>
@@ -17,21 +16,9 @@
 #include "testhost/hostRun.h"
 #include "tests/module/moduleFixture.h"
 #include "tests/module/referenceFilter.h"
+#include "tests/reliability/processThreads.h"
 
 namespace {
-
-int32_t processThreads() {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    int32_t count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-    }
-    CloseHandle(snapshot);
-    return count;
-}
 
 std::atomic<int32_t> threadsStarted{0};
 std::atomic<int32_t> threadsEnded{0};

@@ -11,7 +11,6 @@
 
 #include <windows.h>
 #include <psapi.h>
-#include <tlhelp32.h>
 
 #include <atomic>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "testhost/strictHost.h"
 #include "tests/module/moduleFixture.h"
 #include "tests/reliability/faultTarget.h"
+#include "tests/reliability/processThreads.h"
 #include "tests/ui/dialogFixture.h"
 
 namespace {
@@ -63,19 +63,6 @@ uint64_t privateBytes() {
         return 0;
     }
     return memory.PrivateUsage != 0 ? memory.PrivateUsage : memory.PagefileUsage;
-}
-
-int32_t processThreads() {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    int32_t count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-    }
-    CloseHandle(snapshot);
-    return count;
 }
 
 BOOL CALLBACK countChild(HWND, LPARAM count) {
