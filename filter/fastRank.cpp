@@ -132,22 +132,35 @@ uint32_t readPlaneRow(const RankPlaneJob& job, int32_t y, void* out) {
                          job.width);
 }
 
+// A window of A admitted samples, b of them below the centre value v and e
+// equal to it, and c copies of v: sorted, v fills indices b .. b + e + c - 1
+// and the kernel takes (A + c) / 2. An admitted centre (e >= 1, b <= A - 1)
+// stays when c >= A - 1; a centre left out (e = 0, so b = A, every admitted
+// sample being at or below the bound and below v) stays when c >= A, where A
+// is then at most the window's samples less one. So c >= L - 1, with L the
+// most samples a window holds, keeps every sample. With c <= L - 2, a bound
+// of 0 or more and L >= 2, a window of L samples changes its centre: a
+// centre just above the bound among admitted samples below it, or, where
+// every value is admitted, a centre below all the others.
+bool rankLeavesUnchanged(const RankSettings& settings, int32_t width, int32_t height) {
+    if (settings.radius <= 0 || settings.bound < 0) return true;
+    const int64_t windowSize = 2 * int64_t(settings.radius) + 1;
+    const int64_t windowLimit = std::min<int64_t>(windowSize, width) * std::min<int64_t>(windowSize, height);
+    return settings.centreCopies >= windowLimit - 1;
+}
+
 RankMethod startRankPlane(RankPlaneJob* job) {
     // A job that leaves them at 0 takes one plane, rows without gaps.
     job->interleaved = std::max(job->interleaved, 1);
     if (job->outputStride <= 0) job->outputStride = job->width * job->interleaved;
     const RankSettings& s = job->settings;
-    const int64_t windowSize = 2 * int64_t(s.radius) + 1;
-    // No window holds more samples than this; with at least as many copies
-    // every result is the centre.
-    const int64_t windowLimit = std::min<int64_t>(windowSize, job->width) * std::min<int64_t>(windowSize, job->height);
     const uint32_t largestSample = job->bytesPerSample == 2 ? 65535 : 255;
     job->method = rankUnchanged;
     job->everyAdmitted = s.bound >= 0 && uint32_t(s.bound) >= largestSample;
     job->rowStride = 0;
     job->workReady = false;
     startRankRows(job, 0);
-    if (s.radius <= 0 || s.bound < 0 || s.centreCopies >= windowLimit) return job->method;
+    if (rankLeavesUnchanged(s, job->width, job->height)) return job->method;
     if (s.radius <= largestNetworkRadius) {
         job->method = rankNetworks;
         job->rowStride = networkRowStride(job->width * job->interleaved, s.radius * job->interleaved);

@@ -43,6 +43,11 @@ constexpr RankInstructionSet everyRankInstructionSet[] = {rankScalar, rankSse2, 
 bool rankInstructionSetAvailable(RankInstructionSet instructions);
 RankInstructionSet bestRankInstructionSet();
 
+// True when the settings leave every sample of every plane of width ×
+// height as it is: windows of one sample, a bound that admits none, or at
+// least one copy fewer than the most samples a window there can hold.
+bool rankLeavesUnchanged(const RankSettings& settings, int32_t width, int32_t height);
+
 // How a plane is filtered, chosen by startRankPlane.
 enum RankMethod : int32_t {
     // Every result is the centre: the output is a copy of the input.

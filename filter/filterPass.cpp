@@ -263,6 +263,7 @@ struct PassArea {
     int32_t planeCount;
     FilterParameters parameters;
     PassChecks checks;
+    PassRows rows;
 };
 
 enum PassOutcome : int32_t {
@@ -318,12 +319,26 @@ struct FastPass {
     int32_t interleaved;
     int32_t width;
     int32_t height;
+    // The area rows the pass filters, rows of them, every rowStep-th from
+    // firstRow. Unless they are every row of the area, they are sparse: each
+    // is filtered as a band of rows of its own, its result in buffer row
+    // bufferTop + its index.
+    int32_t rows;
+    int32_t firstRow;
+    int32_t rowStep;
+    bool sparse;
+    int32_t bufferTop;
     int32_t bytesPerSample;
     int32_t stripeRows;
     int32_t stripesPerPlane;
     int32_t filterStripes;
     bool storeInStripes;
     bool straight;
+    // A pass that changes nothing, written straight: the area's rows copied
+    // from the input, or capped where they lie when the output is the input.
+    bool copies;
+    const uint8_t* input;
+    int64_t inRowBytes;
     RankPlaneJob planeJobs[maxFilteredPlanes];
     // The jobs' buffers as allocated, and their rows, rowBytes apart, from an
     // address aligned for the widest vectors.
@@ -343,11 +358,38 @@ struct FastPass {
     int32_t nextCheck;
 };
 
+int32_t areaRow(const FastPass& pass, int32_t i) { return pass.firstRow + i * pass.rowStep; }
+
+// Row i of the rows the pass filters, apart from the rows next to it: a job
+// of the band of rows its window takes, which clips the window where the
+// area does, asked for the band's one row of i.
+void filterSparseRow(FastPass& pass, RankPlaneJob& job, int32_t plane, int32_t i) {
+    const RankPlaneJob& whole = pass.planeJobs[plane];
+    const int32_t y = areaRow(pass, i);
+    const int32_t bandTop = std::max(y - whole.settings.radius, 0);
+    const int32_t bandEnd = std::min(y + whole.settings.radius + 1, pass.height);
+    job.pixels = whole.pixels + bandTop * whole.rowBytes;
+    job.height = bandEnd - bandTop;
+    // Band row y - bandTop lands in buffer row bufferTop + i.
+    job.output = pass.planes[plane] + (pass.bufferTop + i - (y - bandTop)) * pass.rowBytes;
+    startRankRows(&job, y - bandTop);
+    filterRankRows(&job, y - bandTop, y - bandTop + 1);
+}
+
 void filterStripe(FastPass& pass, int32_t thread, int32_t stripe) {
     const int32_t plane = stripe / pass.stripesPerPlane;
     const int32_t firstRow = stripe % pass.stripesPerPlane * pass.stripeRows;
-    const int32_t endRow = std::min(firstRow + pass.stripeRows, pass.height);
+    const int32_t endRow = std::min(firstRow + pass.stripeRows, pass.rows);
     ThreadStripe& last = pass.last[thread];
+    if (pass.sparse) {
+        const bool workReady = last.plane >= 0 && last.job.workReady;
+        last.job = pass.planeJobs[plane];
+        last.job.work = pass.work[thread];
+        last.job.workReady = workReady;
+        last.plane = plane;
+        for (int32_t i = firstRow; i < endRow; ++i) filterSparseRow(pass, last.job, plane, i);
+        return;
+    }
     if (last.plane != plane || last.endRow != firstRow) {
         // Every plane's job takes the same work memory, made ready once.
         const bool workReady = last.plane >= 0 && last.job.workReady;
@@ -365,31 +407,77 @@ void storeRows(FastPass& pass, int32_t firstRow, int32_t endRow) {
     // One buffer holds whole pixels.
     if (pass.jobCount == 1 && pass.interleaved == pass.planeCount) {
         for (int32_t r = firstRow; r < endRow; ++r) {
-            joinPixelRow(pass.planes[0] + r * pass.rowBytes, pass.interleaved,
-                         pass.bytesPerSample, pass.output + int64_t(r) * pass.outRowBytes, pass.outPixelBytes,
-                         pass.width, pass.stores);
+            joinPixelRow(pass.planes[0] + (pass.bufferTop + r) * pass.rowBytes, pass.interleaved,
+                         pass.bytesPerSample, pass.output + int64_t(areaRow(pass, r)) * pass.outRowBytes,
+                         pass.outPixelBytes, pass.width, pass.stores);
         }
         return;
     }
     const void* rows[maxFilteredPlanes] = {};
     for (int32_t r = firstRow; r < endRow; ++r) {
         for (int32_t p = 0; p < pass.planeCount; ++p) {
-            rows[p] = pass.planes[p] + r * pass.rowBytes;
+            rows[p] = pass.planes[p] + (pass.bufferTop + r) * pass.rowBytes;
         }
         joinPlaneRows(rows, pass.planeCount, pass.outPixelBytes, pass.bytesPerSample,
-                      pass.output + int64_t(r) * pass.outRowBytes, pass.width);
+                      pass.output + int64_t(areaRow(pass, r)) * pass.outRowBytes, pass.width);
+    }
+}
+
+// 16-bit samples above full scale capped where they lie, as every result
+// is. A row is only read unless it holds one, four samples at a time: a
+// sample v is above 32768 when its top bit is set and its low 15 bits, plus
+// 0x7FFF, carry into it.
+void capSixteenBitRow(uint8_t* row, int32_t count) {
+    constexpr uint64_t low = 0x7FFF7FFF7FFF7FFFu;
+    constexpr uint64_t top = ~low;
+    uint64_t above = 0;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, row + 2 * i, sizeof(w));
+        above |= w & ((w & low) + low);
+    }
+    uint16_t largest = 0;
+    for (; i < count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, row + 2 * i, sizeof(v));
+        largest = std::max(largest, v);
+    }
+    if ((above & top) == 0 && largest <= 32768) return;
+    for (i = 0; i < count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, row + 2 * i, sizeof(v));
+        if (v > 32768) {
+            v = 32768;
+            std::memcpy(row + 2 * i, &v, sizeof(v));
+        }
+    }
+}
+
+void copyRows(const FastPass& pass, int32_t firstRow, int32_t endRow) {
+    for (int32_t r = firstRow; r < endRow; ++r) {
+        const uint8_t* from = pass.input + areaRow(pass, r) * pass.inRowBytes;
+        uint8_t* to = pass.output + areaRow(pass, r) * pass.outRowBytes;
+        if (from == to) {
+            if (pass.bytesPerSample == 2) capSixteenBitRow(to, pass.width * pass.planeCount);
+        } else {
+            joinPixelRow(from, pass.planeCount, pass.bytesPerSample, to, pass.outPixelBytes, pass.width, pass.stores);
+        }
     }
 }
 
 void runPassStripe(void* context, int32_t thread, int32_t stripe) {
     FastPass& pass = *static_cast<FastPass*>(context);
-    if (stripe < pass.filterStripes) {
+    if (pass.copies) {
+        const int32_t firstRow = stripe * pass.stripeRows;
+        copyRows(pass, firstRow, std::min(firstRow + pass.stripeRows, pass.rows));
+    } else if (stripe < pass.filterStripes) {
         filterStripe(pass, thread, stripe);
     } else if (pass.storeInStripes) {
         const int32_t firstRow = (stripe - pass.filterStripes) * pass.stripeRows;
-        storeRows(pass, firstRow, std::min(firstRow + pass.stripeRows, pass.height));
+        storeRows(pass, firstRow, std::min(firstRow + pass.stripeRows, pass.rows));
     } else {
-        storeRows(pass, 0, pass.height);
+        storeRows(pass, 0, pass.rows);
     }
 }
 
@@ -398,15 +486,15 @@ void runPassStripe(void* context, int32_t thread, int32_t stripe) {
 // however many threads filter. The last check waits for every stripe.
 bool carryOnChecks(void* context, int32_t stripesDone) {
     FastPass& pass = *static_cast<FastPass*>(context);
-    // Rows of planes done, each interleaved job's rows counting for all its
-    // planes; written straight, the checks come before any of them.
+    // Area rows of planes done, each interleaved job's rows counting for all
+    // its planes, and the rows between sparse ones done with the next;
+    // written straight, the checks come before any of them.
     const bool allDone = pass.straight || stripesDone == pass.filterStripes;
     const int64_t jobsDone = stripesDone / pass.stripesPerPlane;
-    const int64_t rowsDone =
-        allDone ? int64_t(pass.planeCount) * pass.height
-            : (jobsDone * pass.height + std::min(int64_t(stripesDone % pass.stripesPerPlane) * pass.stripeRows,
-                                                 int64_t(pass.height))) *
-                  pass.interleaved;
+    const int64_t planeRowsDone = int64_t(stripesDone % pass.stripesPerPlane) * pass.stripeRows;
+    const int64_t areaRowsDone = planeRowsDone >= pass.rows ? pass.height : areaRow(pass, int32_t(planeRowsDone));
+    const int64_t rowsDone = allDone ? int64_t(pass.planeCount) * pass.height
+                                     : (jobsDone * pass.height + areaRowsDone) * pass.interleaved;
     const int32_t total = pass.checks.hostPlanes * pass.height;
     for (; pass.nextCheck < pass.checkCount; ++pass.nextCheck) {
         const int32_t k = pass.nextCheck;
@@ -440,24 +528,34 @@ std::pair<uintptr_t, uintptr_t> rowsSpan(const uint8_t* first, int64_t rowBytes,
 }
 
 // Whether the pass, its jobs started, writes straight into the host's
-// output: one job of the network method whose rows are the output's pixels
-// as they lie (every sample of each pixel filtered, no gaps, rows apart and
-// clear of the input the kernels read), a pass of the final run (the
-// preview's renders stop at once, at their checks), and brief on its threads.
-bool writesStraight(const FastPass& pass, const uint8_t* input, int64_t threadPicoseconds) {
+// output: one job whose rows are the output's pixels as they lie (every
+// sample of each pixel filtered, no gaps, whole samples at aligned
+// addresses), brief on its threads, and either a pass that changes nothing,
+// copied from input rows of the same layout clear of the output or left
+// where the output is the input, or a pass of the network method clear of
+// the input the kernels read, in the final run (the preview's renders stop
+// at once, at their checks).
+bool writesStraight(const FastPass& pass, const uint8_t* input, bool unchanged, int64_t threadPicoseconds) {
     const RankPlaneJob& job = pass.planeJobs[0];
     const int64_t pixelBytes = int64_t(pass.planeCount) * pass.bytesPerSample;
+    const auto aligned = [&](const uint8_t* first, int64_t rowBytes) {
+        return reinterpret_cast<uintptr_t>(first) % uintptr_t(pass.bytesPerSample) == 0 &&
+               rowBytes % pass.bytesPerSample == 0;
+    };
     if (pass.jobCount != 1 || pass.interleaved != pass.planeCount || pass.planeCount != pass.checks.hostPlanes ||
-        job.method != rankNetworks || pass.outPixelBytes != pixelBytes || previewState != previewIdle ||
-        threadPicoseconds > briefPassPicoseconds) {
+        pass.sparse || pass.outPixelBytes != pixelBytes || threadPicoseconds > briefPassPicoseconds ||
+        !aligned(pass.output, pass.outRowBytes)) {
+        return false;
+    }
+    if (unchanged) {
+        if (job.pixelBytes != pixelBytes || !aligned(input, job.rowBytes)) return false;
+        if (input == pass.output && job.rowBytes == pass.outRowBytes) return true;
+    } else if (job.method != rankNetworks || previewState != previewIdle ||
+               pass.outRowBytes / pass.bytesPerSample > std::numeric_limits<int32_t>::max()) {
         return false;
     }
     const int64_t rowLength = pixelBytes * pass.width;
-    if (pass.outRowBytes < rowLength || pass.outRowBytes % pass.bytesPerSample != 0 ||
-        pass.outRowBytes / pass.bytesPerSample > std::numeric_limits<int32_t>::max() ||
-        reinterpret_cast<uintptr_t>(pass.output) % uintptr_t(pass.bytesPerSample) != 0) {
-        return false;
-    }
+    if (pass.outRowBytes < rowLength) return false;
     const auto out = rowsSpan(pass.output, pass.outRowBytes, pass.height, rowLength);
     const auto in = rowsSpan(input, job.rowBytes, pass.height, int64_t(job.pixelBytes) * pass.width);
     return out.second <= in.first || in.second <= out.first;
@@ -466,6 +564,7 @@ bool writesStraight(const FastPass& pass, const uint8_t* input, int64_t threadPi
 PassOutcome filterArea(const PassArea& area) {
     const int32_t width = area.width;
     const int32_t height = area.height;
+    const int32_t rows = area.rows.count;
     const int32_t bytesPerSample = area.bytesPerSample;
     const RankSettings settings = rankSettings(areaKernelSettings(area.parameters, width, height), bytesPerSample);
 
@@ -474,6 +573,11 @@ PassOutcome filterArea(const PassArea& area) {
     pass.planeCount = area.planeCount;
     pass.width = width;
     pass.height = height;
+    pass.rows = rows;
+    pass.firstRow = area.rows.first;
+    pass.rowStep = area.rows.step;
+    pass.sparse = rows != height;
+    pass.bufferTop = pass.sparse ? std::min(settings.radius, height - 1) : 0;
     pass.bytesPerSample = bytesPerSample;
     pass.output = area.output;
     pass.outRowBytes = area.outRowBytes;
@@ -483,9 +587,14 @@ PassOutcome filterArea(const PassArea& area) {
 
     const PassThreading threading = passThreading();
     const RankKernels& kernels = chosenRankKernels();
-    const int64_t costedSamples = int64_t(width) * height * pass.planeCount * kernels.costShare;
-    const int64_t workPicoseconds = passCost(costedSamples, settings.radius, bytesPerSample);
+    const int64_t costedSamples = int64_t(width) * rows * pass.planeCount * kernels.costShare;
+    // A pass that changes nothing costs what a copy costs.
+    const bool unchanged = rankLeavesUnchanged(settings, width, height);
+    const int32_t costRadius = unchanged ? 0 : settings.radius;
+    const int64_t workPicoseconds = passCost(costedSamples, costRadius, bytesPerSample);
     const uint8_t* input = area.input;
+    pass.input = input;
+    pass.inRowBytes = area.inRowBytes;
     int32_t threads = 1;
     // The jobs, every plane at once as they lie or one job per plane, and
     // enough stripes for the threads to share them out evenly, none longer
@@ -493,15 +602,15 @@ PassOutcome filterArea(const PassArea& area) {
     const auto layOut = [&](bool interleave) {
         pass.jobCount = interleave ? 1 : pass.planeCount;
         pass.interleaved = interleave ? pass.planeCount : 1;
-        threads = passThreadCount(threading, costedSamples, settings.radius, bytesPerSample);
+        threads = passThreadCount(threading, costedSamples, costRadius, bytesPerSample);
         const int64_t rowSamples = int64_t(width) * pass.interleaved;
         const int64_t fewestRows =
             std::max<int64_t>((threading.stripeSamples + rowSamples - 1) / rowSamples, threading.stripeRows);
         pass.stripeRows = int32_t(std::clamp<int64_t>(
-            std::min<int64_t>(std::max<int64_t>((height + 4 * threads - 1) / (4 * threads), fewestRows),
+            std::min<int64_t>(std::max<int64_t>((rows + 4 * threads - 1) / (4 * threads), fewestRows),
                               rowsPerCheck),
-            1, height));
-        pass.stripesPerPlane = (height + pass.stripeRows - 1) / pass.stripeRows;
+            1, rows));
+        pass.stripesPerPlane = (rows + pass.stripeRows - 1) / pass.stripeRows;
         pass.filterStripes = pass.jobCount * pass.stripesPerPlane;
         threads = std::min(threads, std::max(pass.filterStripes, 1));
         for (int32_t p = 0; p < pass.jobCount; ++p) {
@@ -527,9 +636,10 @@ PassOutcome filterArea(const PassArea& area) {
     const bool interleavable = pass.planeCount > 1 && pass.planeCount == area.checks.hostPlanes &&
                                area.inPixelBytes == pass.planeCount * bytesPerSample &&
                                rankInterleaves(settings) &&
-                               checkedProduct(&interleavedBytes, width, height, bytesPerSample, pass.planeCount);
+                               checkedProduct(&interleavedBytes, width, rows, bytesPerSample, pass.planeCount);
     layOut(interleavable);
-    pass.straight = writesStraight(pass, input, workPicoseconds / threads);
+    pass.straight = writesStraight(pass, input, unchanged, workPicoseconds / threads);
+    pass.copies = unchanged && pass.straight;
     if (interleavable && !pass.straight && interleavedBytes > largestInterleavedBlock) layOut(false);
     // Rows that overlap in the host's output are written in order, by one thread.
     pass.storeInStripes = std::abs(pass.outRowBytes) >= int64_t(width) * pass.outPixelBytes;
@@ -538,7 +648,8 @@ PassOutcome filterArea(const PassArea& area) {
     size_t planeBytes = 0;
     size_t workBytes = 0;
     pass.rowBytes = (int64_t(width) * pass.interleaved * bytesPerSample + vectorBytes - 1) / vectorBytes * vectorBytes;
-    bool obtained = checkedProduct(&planeBytes, pass.rowBytes, height) && planeBytes <= SIZE_MAX - vectorBytes &&
+    bool obtained = checkedProduct(&planeBytes, pass.rowBytes, rows + pass.bufferTop) &&
+                    planeBytes <= SIZE_MAX - vectorBytes &&
                     rankWorkBytes(&workBytes, settings, width, bytesPerSample, pass.interleaved);
     for (int32_t p = 0; p < pass.jobCount && obtained && !pass.straight; ++p) {
         pass.blocks[p] = allocateWork(planeBytes + vectorBytes);
@@ -549,13 +660,13 @@ PassOutcome filterArea(const PassArea& area) {
                 static_cast<uint8_t*>(pass.blocks[p]) + (vectorBytes - address % vectorBytes) % vectorBytes;
         }
     }
-    for (int32_t t = 0; t < threads && obtained; ++t) {
+    for (int32_t t = 0; t < threads && obtained && !pass.copies; ++t) {
         pass.work[t] = allocateWork(workBytes);
         obtained = pass.work[t] != nullptr;
     }
     PassOutcome outcome = passOutOfMemory;
     if (obtained) {
-        const int64_t outputBytes = int64_t(width) * height * pass.outPixelBytes;
+        const int64_t outputBytes = int64_t(width) * rows * pass.outPixelBytes;
         if (outputBytes > streamingOutputBytes) pass.stores = kernels.streamedStores;
         for (int32_t p = 0; p < pass.jobCount; ++p) {
             RankPlaneJob& job = pass.planeJobs[p];
@@ -573,8 +684,13 @@ PassOutcome filterArea(const PassArea& area) {
         }
         for (ThreadStripe& last : pass.last) last.plane = -1;
         const int64_t weighed = threading.weighStarts ? workPicoseconds : 0;
+        // Copied, one stripe a band of rows of every plane; 8-bit samples
+        // where they lie are already every result.
+        const int32_t straightStripes = !pass.copies                                           ? pass.filterStripes
+                                        : pass.input == pass.output && bytesPerSample == 1 ? 0
+                                                                                           : pass.stripesPerPlane;
         const StripeWork work = pass.straight
-                                    ? StripeWork{&pass, pass.filterStripes, 0, runPassStripe, carryOnChecks, weighed}
+                                    ? StripeWork{&pass, straightStripes, 0, runPassStripe, carryOnChecks, weighed}
                                     : StripeWork{&pass, pass.filterStripes + storeStripes, pass.filterStripes,
                                                  runPassStripe, carryOnChecks, weighed};
         outcome = runStripes(work, threads) ? passDone : passStopped;
@@ -591,12 +707,20 @@ PassOutcome filterArea(const PassArea& area) {
 }  // namespace
 
 OSErr runFilterPass(Globals* globals, OSErr statusBefore) {
+    return runFilterPassOnRows(globals, PassRows{0, 1, std::numeric_limits<int32_t>::max()}, statusBefore);
+}
+
+OSErr runFilterPassOnRows(Globals* globals, const PassRows& passRows, OSErr statusBefore) {
     const FilterRecord* record = globals->filterRecord;
     fillColumnBytes(globals);
     const Rect& area = globals->filterArea;
     const int32_t width = int32_t(area.right) - area.left;
     const int32_t height = int32_t(area.bottom) - area.top;
-    if (width <= 0 || height <= 0) return statusBefore;
+    const int32_t rowStep = std::max(passRows.step, 1);
+    const int32_t rows = passRows.first < 0 || passRows.first >= height
+                             ? 0
+                             : std::min(passRows.count, (height - 1 - passRows.first) / rowStep + 1);
+    if (width <= 0 || rows <= 0) return statusBefore;
 
     const FilterParameters* parameters = parameterBlock(record);
     // A block that could not be made is reported as the run reports it.
@@ -614,6 +738,7 @@ OSErr runFilterPass(Globals* globals, OSErr statusBefore) {
         filteredPlaneCount(record),
         *parameters,
         passChecksOf(record),
+        PassRows{passRows.first, rowStep, rows},
     };
     const PassOutcome outcome = filterArea(pass);
     return outcome == passDone ? noErr : outcome == passStopped ? userCanceledErr : memFullErr;

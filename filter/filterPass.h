@@ -25,6 +25,20 @@
 constexpr int32_t maxFilteredPlanes = 8;
 
 OSErr runFilterPass(Globals* globals, OSErr statusBefore);
+
+// Rows of filterArea, count of them from row first on, every step-th.
+struct PassRows {
+    int32_t first;
+    int32_t step;
+    int32_t count;
+};
+
+// runFilterPass on those rows alone, each with its whole window, so that
+// every row it writes holds what the whole pass gives there; no other row is
+// filtered or written. Its checks and progress are those of the whole pass,
+// each made once the rows before it are done. The count is cut at the area's
+// last row; none left is an empty area.
+OSErr runFilterPassOnRows(Globals* globals, const PassRows& rows, OSErr statusBefore);
 OSErr runReferenceFilterPass(Globals* globals, OSErr statusBefore);
 
 void fillColumnBytes(Globals* globals);

@@ -115,6 +115,20 @@ Rect filteredAreaFor(const Globals* globals, const Rect& window) {
                 grown(visible.right, +1, bounds.left, bounds.right)};
 }
 
+// Reduced by a whole step, the frame shows every step-th row of the image,
+// and the pass filters those rows of the area alone.
+OSErr runVisiblePass(Globals* globals, const Rect& window, const AxisLayout& rows, const AxisStep& step,
+                     OSErr statusBefore) {
+    globals->filterArea = filteredAreaFor(globals, window);
+    const Rect& area = globals->filterArea;
+    if (step.replication >= 2 || step.step < 2 || rows.count <= 0) return runFilterPass(globals, statusBefore);
+    const int32_t firstShown = std::max<int32_t>((area.top - rows.origin + step.step - 1) / step.step, 0);
+    const int32_t endShown = std::min<int32_t>((area.bottom - rows.origin + step.step - 1) / step.step, rows.count);
+    return runFilterPassOnRows(
+        globals, PassRows{rows.origin + firstShown * step.step - area.top, step.step, std::max(endShown - firstShown, 0)},
+        statusBefore);
+}
+
 }  // namespace
 
 OSErr renderPreview(Globals* globals, bool withFilter, OSErr statusBefore) {
@@ -129,12 +143,15 @@ OSErr renderPreview(Globals* globals, bool withFilter, OSErr statusBefore) {
     const AxisStep step{int32_t(roundHalfAway(1.0 / scale)), int32_t(scale)};
     Rect window{};
     computeViewWindow(globals, &window);
+    AxisLayout rows = axisLayout(height, window.top, window.bottom, record->imageSize.v, scale);
+    AxisLayout columns = axisLayout(width, window.left, window.right, record->imageSize.h, scale);
+    keepInside(&rows, height, record->imageSize.v, step);
+    keepInside(&columns, width, record->imageSize.h, step);
 
     OSErr status = statusBefore;
     bool filtered = false;
     if (withFilter && record->inData != nullptr && record->outData != nullptr) {
-        globals->filterArea = filteredAreaFor(globals, window);
-        status = runFilterPass(globals, statusBefore);
+        status = runVisiblePass(globals, window, rows, step, statusBefore);
         filtered = status == noErr;
     }
 
@@ -146,11 +163,6 @@ OSErr renderPreview(Globals* globals, bool withFilter, OSErr statusBefore) {
     std::memset(globals->previewPixels, 0, pictureBytes);
     std::memset(globals->previewMask, 0, maskBytes);
     if (record->inData == nullptr) return status;
-
-    AxisLayout rows = axisLayout(height, window.top, window.bottom, record->imageSize.v, scale);
-    AxisLayout columns = axisLayout(width, window.left, window.right, record->imageSize.h, scale);
-    keepInside(&rows, height, record->imageSize.v, step);
-    keepInside(&columns, width, record->imageSize.h, step);
 
     const bool useMask = record->haveMask != 0 && record->maskData != nullptr;
     // Blended only where the host will blend the result with the selection.

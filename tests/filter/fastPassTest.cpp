@@ -5,6 +5,7 @@
 // writes it once complete).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -137,6 +138,21 @@ TEST(FastPass, MatchesTheReferencePassInEveryObservableWay) {
          0, 0, true},
         {"gray 16 in place, sub-area", plugInModeGray16, 1, 60, 50, {4, 3, 47, 58}, {2, 20, 200}, 0, false, false,
          0, 0, 0, true},
+        // Settings that change nothing: copied, or left where they lie, 16-bit
+        // samples above full scale capped as any result is.
+        {"unchanged at one copy fewer than the window", plugInModeGrayScale, 1, 40, 30, {2, 1, 29, 38}, {1, 89, 200},
+         0, false, false, 0},
+        {"unchanged, nothing admitted", plugInModeRGB48, 3, 30, 20, {0, 0, 20, 30}, {3, 0, -1}, 0, false, true, 0},
+        {"unchanged RGB 48 in place", plugInModeRGB48, 3, 50, 40, {3, 2, 37, 49}, {2, 100, 255}, 0, false, false, 0,
+         0, 0, true},
+        {"unchanged gray 8 in place", plugInModeGrayScale, 1, 50, 40, {0, 0, 40, 50}, {1, 100, 0}, 0, false, false, 0,
+         0, 0, true},
+        {"unchanged in place, abort at a row check", plugInModeGray16, 1, 20, 450, {0, 0, 450, 20}, {3, 98, 255}, 3,
+         false, false, 0, 0, 0, true},
+        {"unchanged, poll at a row check", plugInModeRGBColor, 3, 20, 410, {0, 0, 410, 20}, {1, 100, 255}, 10,
+         true, false, 0},
+        {"unchanged in 4-byte pixels", plugInModeRGBColor, 3, 30, 20, {1, 2, 19, 28}, {2, 96, 128}, 0, false, false, 4},
+        {"unchanged, ten planes", plugInModeMultichannel, 10, 18, 9, {0, 0, 9, 18}, {0, 0, 255}, 0, false, true, 0},
     };
     for (const auto& [c, asPreview] : [&] {
              std::vector<std::pair<PassCase, bool>> runs;
@@ -169,3 +185,93 @@ TEST(FastPass, MatchesTheReferencePassInEveryObservableWay) {
 }
 
 }  // namespace
+
+// The checks of a pass over an area `rows` high of `planes` planes: one at
+// each plane's start and every 200 rows, one after the last plane.
+std::vector<std::pair<int32_t, int32_t>> progressOfRows(int32_t planes, int32_t rows) {
+    std::vector<std::pair<int32_t, int32_t>> calls;
+    const int32_t total = planes * rows;
+    for (int32_t p = 0; p < planes; ++p) {
+        calls.emplace_back(p * rows, total);
+        for (int32_t y = 0; y < rows; y += 200) calls.emplace_back(p * rows + y, total);
+    }
+    calls.emplace_back(total, total);
+    return calls;
+}
+
+// A pass on some rows of the area: each of them what the whole pass writes
+// there, every other byte untouched, the checks those of the whole pass, and
+// nothing written when stopped.
+TEST(FastPass, OnSomeRowsWritesThoseOfTheWholePassAlone) {
+    const struct {
+        const char* name;
+        int16_t mode;
+        int16_t planes;
+        int32_t width, height;
+        Rect area;
+        FilterParameters parameters;
+        PassRows rows;
+        int32_t stopAt;
+    } cases[] = {
+        {"every 2nd, 3 x 3", plugInModeRGBColor, 3, 70, 41, {0, 0, 41, 70}, {1, 0, 255}, {0, 2, 21}, 0},
+        {"every 3rd of a sub-area, 7 x 7", plugInModeRGB48, 3, 50, 60, {4, 3, 57, 45}, {3, 20, 200}, {2, 3, 100}, 0},
+        {"every 40th, 5 x 5 near the edges", plugInModeGray16, 1, 90, 130, {0, 0, 130, 90}, {2, 0, 255}, {1, 40, 4}, 0},
+        {"every 5th, 3 x 3 with copies", plugInModeGrayScale, 1, 300, 52, {0, 0, 52, 300}, {1, 50, 128}, {4, 5, 10},
+         0},
+        {"one row", plugInModeRGBColor, 4, 40, 30, {0, 0, 30, 40}, {3, 0, 255}, {29, 1, 1}, 0},
+        {"a run of rows", plugInModeGrayScale, 2, 33, 40, {0, 0, 40, 33}, {2, 10, 230}, {7, 1, 9}, 0},
+        {"the window beyond the area", plugInModeGrayScale, 1, 25, 22, {0, 0, 22, 25}, {9, 10, 200}, {3, 4, 5}, 0},
+        {"changing nothing", plugInModeRGB48, 3, 30, 40, {0, 0, 40, 30}, {2, 100, 255}, {1, 6, 7}, 0},
+        {"many rows, stopped", plugInModeRGBColor, 3, 20, 900, {0, 0, 900, 20}, {1, 0, 255}, {0, 2, 450}, 4},
+        {"stopped after the last plane", plugInModeGray16, 1, 20, 90, {0, 0, 90, 20}, {2, 0, 255}, {5, 8, 20}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFilterHost whole;
+        setUpImage(whole, c.mode, c.planes, c.width, c.height);
+        fillRandom(whole, PassCase{}, uint32_t(c.width * 5 + c.planes));
+        setArea(whole, c.area.top, c.area.left, c.area.bottom, c.area.right);
+        whole.parameters = c.parameters;
+        whole.result = runReferenceFilterPass(&whole.globals, whole.result);
+        ASSERT_EQ(whole.result, noErr);
+        const int32_t areaHeight = c.area.bottom - c.area.top;
+        const int32_t rows = std::min(c.rows.count, (areaHeight - 1 - c.rows.first) / c.rows.step + 1);
+        for (int32_t t = 0; t <= comparedThreadCounts; ++t) {
+            SCOPED_TRACE(t == comparedThreadCounts ? std::string("the machine's share-out")
+                                                   : std::to_string(comparedThreads(t)) + " threads");
+            setPassThreads(t == comparedThreadCounts ? 0 : comparedThreads(t));
+            FakeFilterHost some;
+            setUpImage(some, c.mode, c.planes, c.width, c.height);
+            some.in = whole.in;
+            some.record.inData = some.in.data();
+            setArea(some, c.area.top, c.area.left, c.area.bottom, c.area.right);
+            some.parameters = c.parameters;
+            hostLog.abortAtCall = c.stopAt;
+            some.result = runFilterPassOnRows(&some.globals, c.rows, some.result);
+            setPassThreads(0);
+            const auto expectedCalls = progressOfRows(c.planes, areaHeight);
+            if (c.stopAt > 0) {
+                EXPECT_EQ(some.result, userCanceledErr);
+                EXPECT_TRUE(std::all_of(some.out.begin(), some.out.end(), [](uint8_t b) { return b == untouchedByte; }));
+                continue;
+            }
+            EXPECT_EQ(some.result, noErr);
+            EXPECT_EQ(hostLog.progress, expectedCalls);
+            int32_t mismatches = 0;
+            for (int32_t y = 0; y < c.height; ++y) {
+                const int32_t r = y - c.area.top - c.rows.first;
+                const bool filtered = r >= 0 && r % c.rows.step == 0 && r / c.rows.step < rows;
+                for (int32_t x = 0; x < c.width; ++x) {
+                    const bool inArea = x >= c.area.left && x < c.area.right;
+                    for (int32_t p = 0; p < c.planes; ++p) {
+                        const bool good = filtered && inArea
+                                              ? outputSample(some, x, y, p) == outputSample(whole, x, y, p)
+                                              : !outputTouched(some, x, y, p);
+                        if (!good && ++mismatches < 5) ADD_FAILURE() << "row " << y << " column " << x << " plane " << p;
+                    }
+                }
+            }
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
+}

@@ -278,6 +278,54 @@ const char* instructionName(RankInstructionSet s) {
     }
 }
 
+// Where the settings say every sample stays, the reference kernel keeps
+// every test image; everywhere else it changes the image that should break
+// them: a window of the most samples the area lets one hold, around a centre
+// just above the bound among admitted zeros, or, where every value is
+// admitted, a centre of 0 among ones.
+TEST(RankLeavesUnchanged, HoldsExactlyWhereTheReferenceKernelChangesNothing) {
+    const Area sizes[] = {{1, 1}, {1, 5}, {2, 3}, {4, 4}, {9, 8}};
+    int32_t unchanged = 0;
+    int32_t changed = 0;
+    for (int32_t bytesPerSample : {1, 2}) {
+        const uint32_t largest = bytesPerSample == 2 ? 65535 : 255;
+        for (const Area& area : sizes) {
+            const std::vector<Image> images =
+                testImages(bytesPerSample, area.width * area.height, uint32_t(area.width + 3 * area.height));
+            for (int16_t amount : {-1, 0, 1, 2, 3, 4}) {
+                for (int16_t weight : {0, 50, 87, 88, 89, 95, 96, 97, 98, 99, 100, 150}) {
+                    for (int16_t threshold : {-1, 0, 45, 128, 254, 255, 510}) {
+                        const FilterParameters p{amount, weight, threshold};
+                        const KernelSettings kernel = areaKernelSettings(p, area.width, area.height);
+                        const RankSettings settings = rankSettings(kernel, bytesPerSample);
+                        SCOPED_TRACE(std::to_string(8 * bytesPerSample) + "-bit, area " + std::to_string(area.width) +
+                                     "x" + std::to_string(area.height) + ", amount " + std::to_string(amount) +
+                                     " weight " + std::to_string(weight) + " threshold " + std::to_string(threshold));
+                        if (rankLeavesUnchanged(settings, area.width, area.height)) {
+                            ++unchanged;
+                            for (const Image& image : images) {
+                                ASSERT_TRUE(referenceResult(image, area, kernel) == image.samples) << image.name;
+                            }
+                            continue;
+                        }
+                        ++changed;
+                        const int32_t radius = settings.radius;
+                        const int32_t x = std::min(radius, (area.width - 1) / 2);
+                        const int32_t y = std::min(radius, (area.height - 1) / 2);
+                        const bool everyAdmitted = uint32_t(settings.bound) >= largest;
+                        Image image{"breaking", bytesPerSample,
+                                    std::vector<uint32_t>(size_t(area.width * area.height), everyAdmitted ? 1 : 0)};
+                        image.samples[size_t(y * area.width + x)] = everyAdmitted ? 0 : uint32_t(settings.bound + 1);
+                        ASSERT_FALSE(referenceResult(image, area, kernel) == image.samples);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(unchanged, 0);
+    EXPECT_GT(changed, 0);
+}
+
 TEST(FastRank, EverySampleEqualsTheReferenceKernel) {
     const std::vector<FilterParameters> grid = parameterGrid();
     const std::vector<RankInstructionSet> instructionSets = availableInstructionSets();
