@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -41,16 +42,23 @@ void NTAPI onThreadEvent(PVOID, DWORD reason, PVOID) {
 // controls among them; Wine does not report the destruction of each child
 // to the hook, so what is left is asked of the windows themselves.
 std::set<HWND> windowsMade;
+int32_t windowsCreated = 0;
 
 LRESULT CALLBACK onWindowEvent(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_CREATEWND) windowsMade.insert(reinterpret_cast<HWND>(wParam));
+    if (code == HCBT_CREATEWND) {
+        windowsMade.insert(reinterpret_cast<HWND>(wParam));
+        ++windowsCreated;
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// Those ended are forgotten, after every dialog, so that what the count
+// holds stays small.
 int32_t windowsLeft() {
-    int32_t left = 0;
-    for (HWND window : windowsMade) left += IsWindow(window) ? 1 : 0;
-    return left;
+    for (auto window = windowsMade.begin(); window != windowsMade.end();) {
+        window = IsWindow(*window) ? std::next(window) : windowsMade.erase(window);
+    }
+    return int32_t(windowsMade.size());
 }
 
 // Wine fills in no PrivateUsage; what it reports of the process's own
@@ -117,7 +125,7 @@ Figures figuresNow(const FaultTarget& target, int32_t runs, int32_t dialogs) {
     f.threadsStarted = threadsStarted;
     f.threadsAlive = threadsStarted - threadsEnded;
     f.windows = processWindows();
-    f.windowsMade = int32_t(windowsMade.size());
+    f.windowsMade = windowsCreated;
     f.windowsAlive = windowsLeft();
     f.hostHandles = liveHostHandleCount();
     AllocationCounts counts{};
@@ -215,6 +223,7 @@ void dialogRun(Soak& soak, int32_t dialog) {
     const DialogRun run = runWithDialog(session, kind.steps);
     ASSERT_EQ(run.status, kind.status) << kind.name << ", dialog " << dialog;
     ASSERT_TRUE(run.recording.faults.empty()) << kind.name << ": " << run.recording.faults.front();
+    windowsLeft();
 }
 
 TEST(Soak, ManyRunsAndDialogsInOneProcessLeaveNothingBehind) {
