@@ -1,12 +1,12 @@
 #include "ui/aboutBox.h"
 
 #include "entry/moduleInstance.h"
+#include "ui/dialogControls.h"
 #include "ui/dialogProcs.h"
 
 namespace {
 
 constexpr int aboutTemplate = 101;
-constexpr int idAboutText = 1001;
 // Line feeds only: the static text breaks its lines at each of them.
 constexpr wchar_t aboutText[] = L"Soblen\n\n1.0.3\n\nCopyright (C) 2005 Tarkel\n\nWeighted Soblen Filter";
 

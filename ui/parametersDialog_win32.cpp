@@ -7,6 +7,7 @@
 #include "ui/previewState.h"
 #include "preview/previewBuffers.h"
 #include "preview/previewPaint.h"
+#include "ui/dialogControls.h"
 #include "ui/dialogProcs.h"
 #include "ui/parameterControls.h"
 #include "ui/previewControl.h"
@@ -15,17 +16,12 @@
 namespace {
 
 constexpr int parametersTemplate = 102;
-constexpr int idZoomIn = 1002;
-constexpr int idZoomOut = 1003;
-constexpr int idPreviewFrame = 1007;
-constexpr int idZoomLabel = 1008;
 constexpr wchar_t dialogTitle[] = L"Soblen 1.0.3";
 
 struct ParameterControl {
     int label;
     const wchar_t* name;
     int edit;
-    // Always the edit field's identifier plus one.
     int trackbar;
     int minimum;
     int maximum;
@@ -33,9 +29,9 @@ struct ParameterControl {
 };
 
 const ParameterControl parameterControls[] = {
-    {1010, L"Amount", 1011, 1012, 1, 3, &FilterParameters::amount},
-    {1016, L"Weight", 1017, 1018, 0, 100, &FilterParameters::weight},
-    {1019, L"Threshold", 1020, 1021, 0, 255, &FilterParameters::threshold},
+    {idAmountLabel, L"Amount", idAmountEdit, idAmountSlider, 1, 3, &FilterParameters::amount},
+    {idWeightLabel, L"Weight", idWeightEdit, idWeightSlider, 0, 100, &FilterParameters::weight},
+    {idThresholdLabel, L"Threshold", idThresholdEdit, idThresholdSlider, 0, 255, &FilterParameters::threshold},
 };
 
 // The one parameters dialog, on the host's thread.

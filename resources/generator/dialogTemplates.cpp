@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "ui/dialogControls.h"
+
 namespace {
 
 // Win32 style bits, spelled as the system spells them; this file builds on
@@ -85,7 +87,7 @@ DialogTemplate aboutDialogTemplate() {
                           DEFAULT_CHARSET, dialogFace, {}};
     // No SS_NOTIFY: clicks on the text must reach the dialog, which closes
     // the box on them.
-    DialogItem text = item(1001, dialogClassStatic, u"", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTER, 7, 7, 148, 86);
+    DialogItem text = item(idAboutText, dialogClassStatic, u"", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTER, 7, 7, 148, 86);
     text.exStyle = WS_EX_ACCEPTFILES;
     dialog.items.push_back(text);
     return dialog;
@@ -99,30 +101,29 @@ DialogTemplate parametersDialogTemplate() {
     const uint32_t edit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
     const uint32_t label = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTERIMAGE | SS_LEFT;
     // Template order is tab order: OK, Cancel, the zoom buttons, then the
-    // three edit fields. The trackbars are no tab stops; each trackbar's id
-    // is its edit field's plus one, which the dialog code pairs them by.
+    // three edit fields. The trackbars are no tab stops.
     dialog.items = {
         item(1, dialogClassButton, u"OK", button | BS_DEFPUSHBUTTON, 86, 7, 50, 14),
         item(2, dialogClassButton, u"ｷｬﾝｾﾙ", button | BS_PUSHBUTTON, 86, 24, 50, 14),
-        item(1002, dialogClassButton, u"+", button | BS_PUSHBUTTON, 12, 74, 13, 15),
-        item(1003, dialogClassButton, u"-", button | BS_PUSHBUTTON, 54, 74, 13, 15),
-        item(1009, dialogClassButton, u"オプション", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 7, 94, 129, 106),
-        trackbar(1012, 124),
-        trackbar(1018, 154),
-        trackbar(1021, 184),
-        item(1011, dialogClassEdit, u"", edit, 100, 110, 25, 12),
-        item(1017, dialogClassEdit, u"", edit, 100, 140, 25, 12),
-        item(1020, dialogClassEdit, u"", edit, 100, 170, 25, 12),
+        item(idZoomIn, dialogClassButton, u"+", button | BS_PUSHBUTTON, 12, 74, 13, 15),
+        item(idZoomOut, dialogClassButton, u"-", button | BS_PUSHBUTTON, 54, 74, 13, 15),
+        item(idOptionsGroup, dialogClassButton, u"オプション", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 7, 94, 129, 106),
+        trackbar(idAmountSlider, 124),
+        trackbar(idWeightSlider, 154),
+        trackbar(idThresholdSlider, 184),
+        item(idAmountEdit, dialogClassEdit, u"", edit, 100, 110, 25, 12),
+        item(idWeightEdit, dialogClassEdit, u"", edit, 100, 140, 25, 12),
+        item(idThresholdEdit, dialogClassEdit, u"", edit, 100, 170, 25, 12),
         // SS_NOTIFY gives the preview frame its own mouse input for dragging.
-        item(1007, dialogClassStatic, u"", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_BLACKFRAME, 7, 7, 64, 64),
-        item(1008, dialogClassStatic, u"100%", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTERIMAGE | SS_CENTER, 28, 74,
-             24, 15),
+        item(idPreviewFrame, dialogClassStatic, u"", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_BLACKFRAME, 7, 7, 64, 64),
+        item(idZoomLabel, dialogClassStatic, u"100%", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTERIMAGE | SS_CENTER, 28,
+             74, 24, 15),
         // The labels reach to just before the edit fields: the template's
         // face is seldom there, and a wider one in its place clips a label
         // of the text's own width.
-        item(1010, dialogClassStatic, u"Amount", label, 15, 110, 80, 12),
-        item(1016, dialogClassStatic, u"Weight", label, 15, 140, 80, 12),
-        item(1019, dialogClassStatic, u"Threshold", label, 15, 170, 80, 12),
+        item(idAmountLabel, dialogClassStatic, u"Amount", label, 15, 110, 80, 12),
+        item(idWeightLabel, dialogClassStatic, u"Weight", label, 15, 140, 80, 12),
+        item(idThresholdLabel, dialogClassStatic, u"Threshold", label, 15, 170, 80, 12),
     };
     return dialog;
 }

@@ -13,6 +13,7 @@
 #include "testhost/moduleResourceReader.h"
 #include "tests/resources/dialogTemplateReader.h"
 #include "tests/resources/expectedResources.h"
+#include "ui/dialogControls.h"
 
 namespace {
 
@@ -226,19 +227,31 @@ TEST_F(BuiltModule, ParametersDialogBuildsWithItsControlsAndTabOrder) {
     const struct {
         int id;
         const char* className;
-    } items[] = {{1, "Button"}, {2, "Button"}, {1002, "Button"}, {1003, "Button"}, {1009, "Button"},
-                 {1012, "msctls_trackbar32"}, {1018, "msctls_trackbar32"}, {1021, "msctls_trackbar32"},
-                 {1011, "Edit"}, {1017, "Edit"}, {1020, "Edit"}, {1007, "Static"}, {1008, "Static"},
-                 {1010, "Static"}, {1016, "Static"}, {1019, "Static"}};
+    } items[] = {{IDOK, "Button"},
+                 {IDCANCEL, "Button"},
+                 {idZoomIn, "Button"},
+                 {idZoomOut, "Button"},
+                 {idOptionsGroup, "Button"},
+                 {idAmountSlider, "msctls_trackbar32"},
+                 {idWeightSlider, "msctls_trackbar32"},
+                 {idThresholdSlider, "msctls_trackbar32"},
+                 {idAmountEdit, "Edit"},
+                 {idWeightEdit, "Edit"},
+                 {idThresholdEdit, "Edit"},
+                 {idPreviewFrame, "Static"},
+                 {idZoomLabel, "Static"},
+                 {idAmountLabel, "Static"},
+                 {idWeightLabel, "Static"},
+                 {idThresholdLabel, "Static"}};
     for (const auto& item : items) {
         HWND control = GetDlgItem(dialog, item.id);
         ASSERT_NE(control, nullptr) << item.id;
         EXPECT_STRCASEEQ(className(control).c_str(), item.className) << item.id;
     }
-    EXPECT_EQ(windowText(GetDlgItem(dialog, 2)), expectedCancelText);
+    EXPECT_EQ(windowText(GetDlgItem(dialog, IDCANCEL)), expectedCancelText);
 
     // Tab order: the buttons, then the three edit fields, and round again.
-    const int tabOrder[] = {1, 2, 1002, 1003, 1011, 1017, 1020, 1};
+    const int tabOrder[] = {IDOK, IDCANCEL, idZoomIn, idZoomOut, idAmountEdit, idWeightEdit, idThresholdEdit, IDOK};
     HWND current = GetDlgItem(dialog, tabOrder[0]);
     for (size_t i = 1; i < sizeof(tabOrder) / sizeof(tabOrder[0]); ++i) {
         current = GetNextDlgTabItem(dialog, current, FALSE);
@@ -246,7 +259,7 @@ TEST_F(BuiltModule, ParametersDialogBuildsWithItsControlsAndTabOrder) {
     }
 
     // The preview frame takes mouse input itself, for dragging.
-    EXPECT_EQ(hitTest(GetDlgItem(dialog, 1007)), HTCLIENT);
+    EXPECT_EQ(hitTest(GetDlgItem(dialog, idPreviewFrame)), HTCLIENT);
     DestroyWindow(dialog);
 }
 
@@ -254,7 +267,7 @@ TEST_F(BuiltModule, AboutBoxHasNoCaptionAndPassesClicksOnItsTextToTheDialog) {
     HWND dialog = createDialog(resource(MAKEINTRESOURCEA(dialogType), MAKEINTRESOURCEA(101)));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(GetWindowLongW(dialog, GWL_STYLE) & WS_CAPTION, 0);
-    HWND text = GetDlgItem(dialog, 1001);
+    HWND text = GetDlgItem(dialog, idAboutText);
     ASSERT_NE(text, nullptr);
     EXPECT_STRCASEEQ(className(text).c_str(), "Static");
     EXPECT_EQ(hitTest(text), HTTRANSPARENT);

@@ -92,12 +92,12 @@ TEST(CliDialog, TheValuesTheUserConfirmsAreTheOnesFiltered) {
     const HWND dialog = waitForDialog(program);
     ASSERT_NE(dialog, nullptr) << "no dialog came up";
     char shown[16] = {};
-    GetDlgItemTextA(dialog, 1011, shown, sizeof shown);
+    GetDlgItemTextA(dialog, idAmountEdit, shown, sizeof shown);
     EXPECT_STREQ(shown, "2") << "the dialog starts from the values given";
     wchar_t cancel[16] = {};
     GetDlgItemTextW(dialog, IDCANCEL, cancel, 16);
     EXPECT_STREQ(cancel, L"ｷｬﾝｾﾙ") << "under code page " << GetACP();
-    SendDlgItemMessageA(dialog, 1020, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("50"));
+    SendDlgItemMessageA(dialog, idThresholdEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("50"));
     WaitForInputIdle(program.hProcess, patience);
     SendDlgItemMessageA(dialog, IDOK, BM_CLICK, 0, 0);
     EXPECT_EQ(finish(program), 0u);

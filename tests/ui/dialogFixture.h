@@ -8,25 +8,11 @@
 
 #include "testhost/dialogDriver.h"
 #include "tests/module/moduleFixture.h"
+#include "ui/dialogControls.h"
 
-// Controls of template 102.
+// The buttons of template 102 beside the dialog's own controls.
 constexpr int32_t idOk = 1;
 constexpr int32_t idCancel = 2;
-constexpr int32_t idZoomIn = 1002;
-constexpr int32_t idZoomOut = 1003;
-constexpr int32_t idPreviewFrame = 1007;
-constexpr int32_t idZoomLabel = 1008;
-constexpr int32_t idAmountLabel = 1010;
-constexpr int32_t idAmountEdit = 1011;
-constexpr int32_t idAmountSlider = 1012;
-constexpr int32_t idWeightLabel = 1016;
-constexpr int32_t idWeightEdit = 1017;
-constexpr int32_t idWeightSlider = 1018;
-constexpr int32_t idThresholdLabel = 1019;
-constexpr int32_t idThresholdEdit = 1020;
-constexpr int32_t idThresholdSlider = 1021;
-// The only control of template 101.
-constexpr int32_t idAboutText = 1001;
 
 DialogStep click(int32_t button);
 // The edit's text selected and typed over.

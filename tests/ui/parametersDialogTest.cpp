@@ -65,7 +65,7 @@ TEST(ParametersDialog, OpensCentredWithItsTextsTheStoredValuesAndAFilteredPrevie
     EXPECT_EQ(open.texts.at(idThresholdLabel), "Threshold");
     // The template's own captions, as they stand there whatever the code page.
     EXPECT_EQ(open.texts.at(idCancel), u8"ｷｬﾝｾﾙ");
-    EXPECT_EQ(open.texts.at(1009), u8"オプション");
+    EXPECT_EQ(open.texts.at(idOptionsGroup), u8"オプション");
     EXPECT_EQ(open.texts.at(idZoomLabel), "100%");
     // Each label shows its whole text, in the font the system gives the
     // template's face under this code page.
