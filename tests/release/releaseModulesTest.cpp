@@ -16,6 +16,15 @@ constexpr uint16_t machineAmd64 = 0x8664;
 // The entry-point property's key, stored with its bytes reversed.
 constexpr size_t entryKeyOffset = 106 + 4;
 
+// Where the modules are built, one that is missing is a fault of the build;
+// elsewhere there is nothing to check.
+#if SOBLEN_MODULES_REQUIRED
+#define WITHOUT_MODULES() \
+    FAIL() << SOBLEN_MODULE_32 " or " SOBLEN_MODULE_64 " is missing: the win32 and win64 presets build both"
+#else
+#define WITHOUT_MODULES() GTEST_SKIP() << "build both modules first (the win32 and win64 presets)"
+#endif
+
 bool readModule(const char* path, PeSummary* summary) {
     std::ifstream in(path, std::ios::binary);
     if (!in.good()) return false;
@@ -36,7 +45,7 @@ std::map<ResourceKey, std::vector<uint8_t>> byKey(const PeSummary& summary) {
 TEST(ReleaseModules, DifferOnlyInTheEntryPointPropertyKey) {
     PeSummary x86, x64;
     if (!readModule(SOBLEN_MODULE_32, &x86) || !readModule(SOBLEN_MODULE_64, &x64)) {
-        GTEST_SKIP() << "build both modules first (the win32 and win64 presets)";
+        WITHOUT_MODULES();
     }
     EXPECT_EQ(x86.machine, machineI386);
     EXPECT_EQ(x64.machine, machineAmd64);
@@ -68,7 +77,7 @@ TEST(ReleaseModules, CarryNoSymbolsNorDebugSections) {
     for (const char* path : {SOBLEN_MODULE_32, SOBLEN_MODULE_64}) {
         SCOPED_TRACE(path);
         PeSummary summary;
-        if (!readModule(path, &summary)) GTEST_SKIP() << "build both modules first (the win32 and win64 presets)";
+        if (!readModule(path, &summary)) WITHOUT_MODULES();
         EXPECT_EQ(summary.symbolCount, 0u);
         ASSERT_FALSE(summary.sectionNames.empty());
         for (const std::string& name : summary.sectionNames) {
@@ -85,7 +94,7 @@ TEST(ReleaseModules, CarryNoSymbolsNorDebugSections) {
 TEST(ReleaseModules, StayWithin512Kibibytes) {
     for (const char* path : {SOBLEN_MODULE_32, SOBLEN_MODULE_64}) {
         std::ifstream in(path, std::ios::binary | std::ios::ate);
-        if (!in.good()) GTEST_SKIP() << "build both modules first (the win32 and win64 presets)";
+        if (!in.good()) WITHOUT_MODULES();
         EXPECT_LE(static_cast<long long>(in.tellg()), 512LL * 1024) << path;
     }
 }
