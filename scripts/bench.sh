@@ -37,7 +37,7 @@ for allocator in mapped kept; do
   python3 bench/summarize.py "$out/passBenchmark-$allocator.json" | tee "$out/summary-$allocator.txt"
 done
 
-export DISPLAY=${DISPLAY:-:99}
+source scripts/wine-session.sh >/dev/null
 for width in 32 64; do
   cmake --preset "win$width" -B "$build-win$width" -DSOBLEN_BENCHMARKS=ON -DSOBLEN_TESTS=OFF >/dev/null
   cmake --build "$build-win$width" -j "$jobs" --target Soblen moduleTiming

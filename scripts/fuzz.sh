@@ -3,6 +3,10 @@
 # address and undefined-behaviour sanitizers) and runs each one for SECONDS
 # (default 300), starting from its seeds in fuzz/corpus/<target>/. What a run
 # finds goes into a working corpus in the build tree, never into the seeds.
+# Runs of a minute or more mutate inputs up to 512 bytes from the start:
+# libFuzzer would otherwise grow its length limit from the seeds' size so
+# slowly that, at a few hundred runs a second, the pass fuzzer stays within
+# 52 bytes for many minutes. The seeds are smaller than that limit.
 # Prints the executions and the coverage (edges, features) of each target;
 # a crash, a failed expectation, a hang or a leak stops the script, and the
 # input that caused it is left in the build tree.
@@ -38,6 +42,8 @@ if [ "${1:-}" = "--seeds" ]; then
 fi
 
 seconds=${1:-300}
+explore=()
+[ "$seconds" -ge 60 ] && explore=(-len_control=0 -max_len=512)
 printf '%-14s %12s %8s %10s\n' target executions edges features
 for target in "${targets[@]}"; do
   work=$build/corpus/$target
@@ -45,7 +51,7 @@ for target in "${targets[@]}"; do
   log=$build/fuzz-$target.log
   mkdir -p "$work" "$artifacts"
   if ! "$build/fuzz/fuzz_$target" "$work" "fuzz/corpus/$target" -max_total_time="$seconds" -timeout=30 \
-      -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1; then
+      "${explore[@]}" -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "fuzz_$target failed; the input is in $artifacts/" >&2
     exit 1

@@ -4,10 +4,27 @@
 # memcheck (the valgrind preset runs every test program through it), then the
 # 32-bit and the 64-bit module with our host and their tests under Wine, and
 # last a short run of every fuzz target.
+#
+#   scripts/test.sh           everything, as CI runs it
+#   scripts/test.sh --quick   the loop to run while working: the native build
+#                             and the pure parts' tests, without Wine
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+case "${1:-}" in
+  "" | --quick) ;;
+  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
 scripts/setup.sh
 jobs=$(nproc)
+
+if [ "${1:-}" = "--quick" ]; then
+  cmake --preset native >/dev/null
+  cmake --build --preset native -j "$jobs"
+  # The release archive's test runs the modules under Wine.
+  ctest --preset native -j "$jobs" -LE wine
+  exit 0
+fi
+
 presets=(native asan valgrind win32 win64)
 
 for preset in "${presets[@]}"; do
