@@ -65,7 +65,8 @@ OSErr callStatus(int16_t selector, void* hostRecord, intptr_t* data, int16_t* re
 
 }  // namespace
 
-// The host reads every call's status here, and nowhere else is it written.
+// Every call's status is written here, the status the host reads; only
+// Fireworks' record, attached by lockHandleGlobals, has the slot filled first.
 extern "C" void PluginMain(int16_t selector, void* hostRecord, intptr_t* data, int16_t* result) {
     *result = callStatus(selector, hostRecord, data, result);
 }
