@@ -149,8 +149,6 @@ OSErr call(HostSession& session, int16_t selector) {
 int32_t blockRequest(const ResultCase& c) { return c.host == hostFireworks ? 1 : 2; }
 
 OSErr checkedResult(const ResultCase& c) {
-    resetHostHandles();
-    resetHostDescriptors();
     HostSession session = makeHostSession(PluginMain, makeHostImage(6, 7, 1, 1), plugInModeGrayScale);
     session.settings.offerAdvanceState = (c.faults & noAdvanceState) == 0;
     if ((c.faults & hostAborts) != 0) session.settings.abortAtCheck = 1;
@@ -185,6 +183,9 @@ OSErr checkedResult(const ResultCase& c) {
     failHandleCreation(false);
     hostId = hostOther;
     endRun(session, false);
+    // The host's handles, Fireworks' record and the descriptors among them.
+    resetHostHandles();
+    resetHostDescriptors();
     return result;
 }
 
