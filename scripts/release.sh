@@ -54,11 +54,7 @@ version=$(moduleVersion "$module32")
   fail "$module32 is version $version but $module64 is version $(moduleVersion "$module64")"
 
 licence=LICENSE
-if [ ! -f "$licence" ]; then
-  licence=LICENSE-PLACEHOLDER.txt
-  [ -f "$licence" ] || fail "neither LICENSE nor $licence is there"
-  echo "release.sh: warning: no LICENSE yet, the archive carries $licence; choose the licence before publishing" >&2
-fi
+[ -f "$licence" ] || fail "LICENSE is missing at the top of the source tree: no archive without its licence"
 
 name=Soblen-$version
 title="Soblen $version"
@@ -115,9 +111,11 @@ module on PNG files (8- and 16-bit Grayscale and RGB, with or without
 alpha), one file at a time or from a batch script. For example, in a
 command prompt in this folder:
 
-  soblen-host\\soblen-host-64.exe apply --plugin "Soblen (64-bit)\\Soblen.8bf" --amount 2 --weight 30 --threshold 200 in.png out.png
+  soblen-host\\soblen-host-64.exe apply --amount 2 --weight 30 --threshold 200 in.png out.png
 
-soblen-host-32.exe runs the 32-bit module in the same way. Run without
+Each host finds the module of its own width in this folder by itself
+(soblen-host-32.exe the one in "Soblen (32-bit)"); --plugin PATH names
+another. Run without
 arguments, it prints its usage; "info MODULE" shows what a host sees of a
 module.
 

@@ -56,10 +56,19 @@ check "the 32-bit module is the build's own" \
   cmp -s "Soblen (32-bit)/Soblen.8bf" "$source/build/win32/Soblen.8bf"
 check "the 64-bit module is the build's own" \
   cmp -s "Soblen (64-bit)/Soblen.8bf" "$source/build/win64/Soblen.8bf"
-licence=$source/LICENSE
-[ -f "$licence" ] || licence=$source/LICENSE-PLACEHOLDER.txt
 check "LICENSE.txt is the source tree's licence text" \
-  test "$(tr -d '\r' <LICENSE.txt)" = "$(cat "$licence")"
+  test "$(tr -d '\r' <LICENSE.txt)" = "$(cat "$source/LICENSE")"
+# A tree without LICENSE makes no archive: the script itself in a copy of
+# the tree that lacks only the licence.
+bare=$work/without-licence
+mkdir -p "$bare/scripts"
+cp "$source/scripts/release.sh" "$bare/scripts/"
+ln -s "$source/build" "$bare/build"
+withoutLicence() {
+  ! "$bare/scripts/release.sh" --no-build "$bare/out" 2>"$work/bare.log" && grep -q "LICENSE is missing" "$work/bare.log" &&
+    [ ! -e "$bare/out" ]
+}
+check "release.sh fails without LICENSE and writes no archive" withoutLicence
 
 for width in 32 64; do
   module="Soblen ($width-bit)\\Soblen.8bf"
@@ -84,10 +93,11 @@ for picture in rgb8 gray16; do
   check "the install text's command filters $picture" eval "\"\$wine\" ${command//\\//} in.png out.png >/dev/null"
   mv out.png "$work/$picture-install.png"
   rm in.png
-  # The values of the install text's example, so that all results compare.
+  # The values of the install text's example, so that all results compare;
+  # each host finds the module of its own width without being told.
   for width in 32 64; do
-    check "the unpacked $width-bit host and module filter $picture" \
-      "$wine" "soblen-host/soblen-host-$width.exe" apply --plugin "Soblen ($width-bit)\\Soblen.8bf" \
+    check "the unpacked $width-bit host finds its module and filters $picture" \
+      "$wine" "soblen-host/soblen-host-$width.exe" apply \
       --amount 2 --weight 30 --threshold 200 "$work/$picture.png" "$work/$picture-$width.png"
   done
   "$wine" "$source/build/win64/testhost/soblen-host.exe" apply --plugin "$source/build/win64/Soblen.8bf" \

@@ -401,7 +401,13 @@ TEST_F(HostFaults, AParametersHandleFromAnEarlierRunIsUsedAsItIs) {
         {"smallest Amount, largest Weight", {-32768, 32767, 255}, false},
         {"smallest Threshold", {1, 0, -32768}, false},
     };
-    const std::string copy = modulePath() + ".reload.8bf";
+    // In the test's own folder, not beside the build's module, and removed
+    // however the test ends.
+    struct CopyOfModule {
+        std::string path = ".\\hostFaults-reload.8bf";
+        ~CopyOfModule() { std::filesystem::remove(path); }
+    } reloadable;
+    const std::string& copy = reloadable.path;
     std::filesystem::remove(copy);
     std::filesystem::copy_file(modulePath(), copy);
     PluginModule module;

@@ -31,8 +31,18 @@ std::string programPath() {
 }  // namespace
 
 std::string defaultPluginPath() {
-    const std::string program = programPath();
-    const std::string beside = folderOf(program) + "\\Soblen.8bf";
-    if (fileExists(beside)) return beside;
-    return folderOf(folderOf(program)) + "\\Soblen.8bf";
+    const std::string folder = folderOf(programPath());
+    // The release archive keeps each module in a folder named for its hosts,
+    // beside the folder of the hosts; the build puts the module one folder
+    // above the host.
+    const std::string ownWidth = sizeof(void*) == 8 ? "Soblen (64-bit)" : "Soblen (32-bit)";
+    const std::string candidates[] = {
+        folder + "\\Soblen.8bf",
+        folder + "\\" + ownWidth + "\\Soblen.8bf",
+        folderOf(folder) + "\\" + ownWidth + "\\Soblen.8bf",
+    };
+    for (const std::string& candidate : candidates) {
+        if (fileExists(candidate)) return candidate;
+    }
+    return folderOf(folder) + "\\Soblen.8bf";
 }
