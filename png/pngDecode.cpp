@@ -184,7 +184,25 @@ void readTransparency(const Chunk& chunk, Layout* layout) {
     }
 }
 
-bool readLayout(const uint8_t* bytes, size_t size, Layout* layout, ChunkReader* reader, std::string* reason) {
+// Deflate makes at most 1032 bytes of every byte it is given (a match of
+// 258 bytes in two bits), so a file shorter than its image data divided by
+// that is cut short or declares a size it does not hold.
+constexpr uint64_t deflateLargestRatio = 1032;
+
+bool sizeFitsFile(const Layout& layout, uint64_t fileSize, std::string* reason) {
+    const PngImage& header = layout.header;
+    const uint64_t rowBytes = (uint64_t(header.columns) * uint64_t(layout.fileChannels) * layout.depth + 7) / 8 + 1;
+    const uint64_t least = uint64_t(header.rows) * rowBytes / deflateLargestRatio;
+    if (fileSize >= least) return true;
+    *reason = "truncated or damaged: " + std::to_string(fileSize) + " bytes cannot hold an image of " +
+              std::to_string(header.columns) + " x " + std::to_string(header.rows) + " pixels (at least " +
+              std::to_string(least) + " bytes)";
+    return false;
+}
+
+// The signature and the IHDR chunk, judged against the file's whole size.
+bool readStart(const uint8_t* bytes, size_t size, uint64_t fileSize, Layout* layout, ChunkReader* reader,
+               std::string* reason) {
     if (size == 0) {
         *reason = "empty file, not a PNG file";
         return false;
@@ -199,8 +217,13 @@ bool readLayout(const uint8_t* bytes, size_t size, Layout* layout, ChunkReader* 
     }
     *reader = ChunkReader{bytes, size, sizeof pngSignature, ""};
     Chunk chunk;
-    if (!nextChunk(*reader, &chunk, reason)) return false;
-    if (!readHeaderChunk(chunk, layout, reason)) return false;
+    return nextChunk(*reader, &chunk, reason) && readHeaderChunk(chunk, layout, reason) &&
+           sizeFitsFile(*layout, fileSize, reason);
+}
+
+bool readLayout(const uint8_t* bytes, size_t size, Layout* layout, ChunkReader* reader, std::string* reason) {
+    if (!readStart(bytes, size, size, layout, reader, reason)) return false;
+    Chunk chunk;
     for (;;) {
         // The image data is checked as it is decoded, not here.
         const uint8_t* next = bytes + reader->at;
@@ -286,8 +309,10 @@ uint32_t packedValue(const uint8_t* row, size_t index, uint8_t depth) {
     return (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
 }
 
+// False with the reason for a palette index beyond the palette's entries.
 template <typename Sample>
-void storeRow(const RowTarget<Sample>& target, const uint8_t* row, int32_t imageRow, const Pass& pass, int32_t pixels) {
+bool storeRow(const RowTarget<Sample>& target, const uint8_t* row, int32_t imageRow, const Pass& pass, int32_t pixels,
+              std::string* reason) {
     const Layout& layout = *target.layout;
     const int32_t out = layout.header.channels;
     const int32_t in = layout.fileChannels;
@@ -299,7 +324,7 @@ void storeRow(const RowTarget<Sample>& target, const uint8_t* row, int32_t image
         } else {
             for (size_t i = 0; i < count; ++i) first[i] = Sample(row[2 * i] << 8 | row[2 * i + 1]);
         }
-        return;
+        return true;
     }
     const uint32_t scale = layout.depth < 8 && layout.colourType == pngColourGray ? 255 / ((1u << layout.depth) - 1) : 1;
     const Sample opaque = Sample(layout.depth == 16 ? 65535 : 255);
@@ -307,6 +332,11 @@ void storeRow(const RowTarget<Sample>& target, const uint8_t* row, int32_t image
         Sample* pixel = first + size_t(pass.column + size_t(i) * size_t(pass.columnStep)) * size_t(out);
         if (layout.colourType == pngColourPalette) {
             const uint32_t index = packedValue(row, size_t(i), layout.depth);
+            if (index >= uint32_t(layout.paletteSize)) {
+                *reason = "palette index " + std::to_string(index) + " beyond the " +
+                          std::to_string(layout.paletteSize) + " entries of PLTE";
+                return false;
+            }
             const uint8_t* entry = layout.palette[index];
             for (int32_t c = 0; c < out; ++c) pixel[c] = entry[c];
             continue;
@@ -319,6 +349,7 @@ void storeRow(const RowTarget<Sample>& target, const uint8_t* row, int32_t image
         }
         if (layout.colourKey) pixel[in] = keyed ? 0 : opaque;
     }
+    return true;
 }
 
 std::string inflateFault(const z_stream& stream, int status) {
@@ -434,7 +465,7 @@ bool decodeRows(const Layout& layout, ChunkReader& reader, Sample* samples, std:
                           (layout.interlaced ? " (pass " + std::to_string(walk.pass + 1) + ")" : std::string());
                 return false;
             }
-            storeRow(target, current.data() + 1, imageRow, pass, walk.passColumns);
+            if (!storeRow(target, current.data() + 1, imageRow, pass, walk.passColumns, reason)) return false;
             std::copy(current.begin() + 1, current.begin() + 1 + ptrdiff_t(walk.rowBytes), prior.begin());
             if (++walk.row == walk.passRows) startNextPass(walk, layout);
         }
@@ -474,6 +505,16 @@ uint32_t pngCrc(const uint8_t* bytes, size_t size, uint32_t crc) {
         size -= piece;
     }
     return crc;
+}
+
+bool pngStartOf(const uint8_t* bytes, size_t size, uint64_t fileSize, PngImage* header, std::string* reason) {
+    Layout layout;
+    ChunkReader reader;
+    if (!readStart(bytes, std::min<uint64_t>(size, pngStartBytes), fileSize, &layout, &reader, reason)) return false;
+    *header = layout.header;
+    header->bitDepth = layout.depth == 16 ? 16 : 8;
+    header->channels = layout.colourType == pngColourPalette ? 3 : layout.fileChannels;
+    return true;
 }
 
 bool pngHeaderOf(const uint8_t* bytes, size_t size, PngImage* header, std::string* reason) {

@@ -25,6 +25,13 @@ struct PngImage {
 // The codec works on bytes in memory and touches no file. Every reason is
 // in words and names no file: the caller says which file it was.
 
+// The first bytes of a file alone, before the rest is read: the signature
+// and the IHDR chunk, and whether a file of fileSize bytes can hold the
+// image it declares at all. The header's channels are the fewest the file
+// can decode to (a transparency chunk later may add one).
+constexpr size_t pngStartBytes = 33;
+bool pngStartOf(const uint8_t* bytes, size_t size, uint64_t fileSize, PngImage* header, std::string* reason);
+
 // The header alone (rows, columns, channels, bitDepth as decodePng gives
 // them; no samples), so that a caller can judge the size before decoding.
 // Reads and checks every chunk before the image data.

@@ -206,6 +206,14 @@ std::vector<DamageCase> damageCases() {
         {"no image data", pngOfChunks({ihdr(7, 13, 8, 2), iend()}), "no image data (IDAT chunk) before IEND"},
         {"a palette image without PLTE", pngOfChunks({ihdr(7, 13, 8, 3), idat(raw), iend()}),
          "palette image without a PLTE chunk"},
+        {"a palette index beyond the palette", pngOfChunks({ihdr(2, 2, 8, 3), {"PLTE", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+                                                             idat({0, 2, 1, 0, 1, 3}), iend()}),
+         "palette index 3 beyond the 3 entries of PLTE"},
+        {"a 2-bit palette index beyond the palette", pngOfChunks({ihdr(3, 1, 2, 3), {"PLTE", {1, 2, 3, 4, 5, 6}},
+                                                                   idat({0, 0x1C}), iend()}),
+         "palette index 3 beyond the 2 entries of PLTE"},
+        {"a size the file cannot hold", pngOfChunks({ihdr(32767, 32767, 8, 0), idat({0}), iend()}),
+         "truncated or damaged: 66 bytes cannot hold an image of 32767 x 32767 pixels"},
         {"an unknown critical chunk", pngOfChunks({ihdr(7, 13, 8, 2), {"ZZZZ", {}}, idat(raw), iend()}),
          "unknown critical chunk ZZZZ"},
         {"IDAT chunks apart", [&] {
@@ -241,6 +249,40 @@ TEST(PngCodec, HeaderRefusesWhatItCannotSeeWholeButNotDamagedImageData) {
     EXPECT_TRUE(pngHeaderOf(damaged.data(), damaged.size(), &header, &reason)) << reason;
     EXPECT_FALSE(decodePng(damaged.data(), damaged.size(), &header, &reason));
     EXPECT_EQ(reason, "CRC error in chunk IDAT");
+}
+
+// A file's first bytes judged before the rest is read: its whole size
+// is known, its other bytes are not.
+TEST(PngCodec, StartIsJudgedFromTheFirstBytesAndTheFileSize) {
+    const std::vector<uint8_t> small = pngOfChunks({ihdr(7, 13, 8, 3), {"PLTE", {1, 2, 3}}, idat({0}), iend()});
+    const std::vector<uint8_t> huge = pngOfChunks({ihdr(32767, 32767, 16, 6), idat({0}), iend()});
+    const std::vector<uint8_t> text(100, 'x');
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& file;
+        uint64_t fileSize;
+        const char* reason;  // empty when accepted
+    } cases[] = {
+        {"a small palette image", small, small.size(), ""},
+        {"text of 3 GB", text, uint64_t(3) << 30, "not a PNG file"},
+        {"32767 x 32767 RGBA16 in a small file", huge, huge.size(), "cannot hold an image of 32767 x 32767 pixels"},
+        {"32767 x 32767 RGBA16 in 8 GB", huge, uint64_t(8) << 30, ""},
+        {"cut in IHDR", small, 20, "truncated in chunk IHDR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PngImage header;
+        std::string reason;
+        const size_t given = std::min<size_t>(pngStartBytes, std::min<uint64_t>(c.file.size(), c.fileSize));
+        EXPECT_EQ(pngStartOf(c.file.data(), given, c.fileSize, &header, &reason), *c.reason == '\0') << reason;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+    PngImage header;
+    std::string reason;
+    ASSERT_TRUE(pngStartOf(small.data(), pngStartBytes, small.size(), &header, &reason));
+    EXPECT_EQ(header.columns, 7);
+    EXPECT_EQ(header.rows, 13);
+    EXPECT_EQ(header.channels, 3) << "a palette image decodes to at least RGB";
 }
 
 #ifndef _WIN32
