@@ -342,11 +342,12 @@ TEST(FullDiskRecord, NeitherFileIsReplaced) {
 
 // ---- Images too large for the host ----
 
-// A file that promises a 32767 x 32767 image and holds only a few bytes of
-// image data: the host must refuse it from its header, before decoding. A
-// PNG of about 1 MB unpacks to that size as gray; the 64-bit host is given
-// RGBA of 16-bit samples, more than this computer's memory.
-Bytes hugePng(uint8_t bitDepth, uint8_t colourType) {
+// A file that promises a 32767 x 32767 image and holds only as many bytes
+// of image data as deflate could make it from: the host must refuse it from
+// its header, before decoding, with what the run would hold (the document,
+// the run's output and the module's quarter, the process's own). The 32-bit
+// host is given RGBA of 8-bit samples, the 64-bit host RGBA of 16-bit ones.
+Bytes hugePng(uint8_t bitDepth, uint8_t colourType, size_t imageDataBytes) {
     auto bigEndian = [](Bytes& out, uint32_t value) {
         for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
     };
@@ -363,7 +364,7 @@ Bytes hugePng(uint8_t bitDepth, uint8_t colourType) {
     bigEndian(header, 32767);
     header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});
     chunk("IHDR", header);
-    chunk("IDAT", Bytes{0x78, 0x01, 0x00});
+    chunk("IDAT", Bytes(imageDataBytes, 0));
     chunk("IEND", {});
     return file;
 }
@@ -373,9 +374,9 @@ TEST(LargeImages, AreRefusedWithTheMemoryTheyNeed) {
     memory.dwLength = sizeof memory;
     ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
     const bool wide = sizeof(void*) == 8;
-    const Bytes file = wide ? hugePng(16, 6) : hugePng(8, 0);
-    // Every sample at 9 bytes (16-bit) or 7 (8-bit), and the file.
-    const uint64_t need = uint64_t(32767) * 32767 * (wide ? 4 * 9 : 7) + file.size();
+    const uint64_t document = uint64_t(32767) * 32767 * 4 * (wide ? 2 : 1);
+    const Bytes file = hugePng(wide ? 16 : 8, 6, size_t(document / 1032 + 1));
+    const uint64_t need = document * 2 + document / 4 + (uint64_t(32) << 20);
     if (wide && memory.ullTotalPhys >= need) GTEST_SKIP() << "this computer could hold the image";
     const std::wstring folder = caseFolder(L"large");
     putFile(folder / L"huge.png", file);

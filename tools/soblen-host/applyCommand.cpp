@@ -1,5 +1,6 @@
 #include "tools/soblen-host/applyCommand.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "tools/soblen-host/pngDocument.h"
 #include "tools/soblen-host/scriptFiles.h"
 #include "testhost/dialogDriver.h"
+#include "testhost/hostCallbacks.h"
 #include "testhost/displayPixels.h"
 #include "testhost/hostParameters.h"
 #include "testhost/hostRun.h"
@@ -20,15 +22,23 @@ namespace {
 // Point and Rect hold signed 16-bit coordinates.
 constexpr int32_t largestSide = 32767;
 
-// What a run may hold at its peak for each sample of the image, with the
-// file's bytes on top: the document and the run's output (one or two bytes
-// a sample each; the plug-in gets pointers into them) and the module's
-// working memory. Measured on 4000 x 3000 Gray and RGB images the whole
-// program needs 2.7 to 3.4 bytes a sample at 8 bits and 4.5 to 5.3 at 16
-// beyond the file and the process's own; the bound keeps about twice that,
-// since the document and the output each need one unbroken block, which a
-// 32-bit address space may not have even when enough is free in all.
-uint64_t workingBytesPerSample(int32_t bitDepth) { return bitDepth == 16 ? 9 : 7; }
+// What a run holds at its peak, as measured on both hosts (whole-program
+// high-water marks of 2.0 to 2.4 bytes per byte of samples on 4000 x 3000
+// to 16000 x 12000 images): while the file is decoded, its bytes and the
+// document; while the module runs, the document, the run's output (the
+// plug-in gets pointers into both) and the module's working memory, under a
+// quarter of the document; and the process's own.
+constexpr uint64_t processBytes = uint64_t(32) << 20;
+
+uint64_t documentBytes(const PngImage& header) {
+    return uint64_t(header.rows) * uint64_t(header.columns) * uint64_t(header.channels) *
+           uint64_t(header.bitDepth / 8);
+}
+
+uint64_t workingBytes(const PngImage& header, uint64_t fileSize) {
+    const uint64_t document = documentBytes(header);
+    return std::max(fileSize + document, 2 * document + document / 4) + processBytes;
+}
 
 const char* modeName(int16_t mode) {
     switch (mode) {
@@ -43,12 +53,6 @@ const char* modeName(int16_t mode) {
 std::string rectText(const Rect& r) {
     return std::to_string(r.top) + "," + std::to_string(r.left) + "," + std::to_string(r.bottom) + "," +
            std::to_string(r.right);
-}
-
-uint64_t workingBytes(const PngImage& header, size_t fileSize) {
-    return uint64_t(header.rows) * uint64_t(header.columns) * uint64_t(header.channels) *
-               workingBytesPerSample(header.bitDepth) +
-           fileSize;
 }
 
 std::string memoryText(const PngImage& header, uint64_t need, const std::string& limit) {
@@ -124,9 +128,45 @@ bool scriptPathsAllowed(const ApplyOptions& options, std::string* error) {
     return true;
 }
 
+// The module's progress goes to the file whose run holds the module's calls.
+const FileProgress* progressTarget = nullptr;
+
+void reportProgress(HostSession& session) {
+    if (progressTarget == nullptr || !*progressTarget || session.progressCalls.empty()) return;
+    const ProgressCall& last = session.progressCalls.back();
+    (*progressTarget)(last.done, last.total);
+}
+
+// The module's whole run on the document, its calls held for this file.
+OSErr runModule(const ApplyOptions& options, ModuleRun& run, const FileProgress& progress, HostSession& session,
+                std::string* record, std::string* error) {
+    const std::lock_guard<std::mutex> hold(run.calls);
+    if (!prepareScriptFiles(options.replay, options.record, session, error)) return hostParamErr;
+    if (options.strict) useStrictHost(session);
+    if (options.dialog) {
+        // The dialog with its preview, for the person at the screen.
+        session.suites.displayPixels = hostDisplayPixels;
+        leaveDialogsToTheUser();
+    } else {
+        progressTarget = &progress;
+        observeProgress(reportProgress);
+    }
+    const OSErr status = runModuleFilter(run.module, session, options.dialog);
+    if (!options.dialog) {
+        observeProgress(nullptr);
+        progressTarget = nullptr;
+    }
+    std::string reason;
+    if (status == noErr && !options.record.empty() && !recordedScriptText(session, record, &reason)) {
+        *error = options.record + ": " + reason + "; " + options.output + " was not written";
+        return hostParamErr;
+    }
+    return status;
+}
+
 // shortOfMemory: the message for a run that cannot get the memory it needs.
 // png: the file's layout as its header gives it.
-bool filterImage(const ApplyOptions& options, const std::string& pluginPath, std::vector<uint8_t>& bytes,
+bool filterImage(const ApplyOptions& options, ModuleRun& run, const FileProgress& progress, std::vector<uint8_t>& bytes,
                  const PngImage& png, const std::string& shortOfMemory, std::string* summary, std::string* error) {
     std::string reason;
     HostImage document;
@@ -135,13 +175,8 @@ bool filterImage(const ApplyOptions& options, const std::string& pluginPath, std
         return false;
     }
     release(bytes);
-    PluginModule module;
-    if (!loadPluginModule(&module, pluginPath)) {
-        *error = module.error;
-        return false;
-    }
 
-    HostSession session = makeHostSession(module.entry, std::move(document), imageModeOfPng(png));
+    HostSession session = makeHostSession(run.module.entry, std::move(document), imageModeOfPng(png));
     const bool hasAlpha = png.channels == 2 || png.channels == 4;
     if (hasAlpha) {
         // The alpha channel is the layer's transparency, handed to the filter
@@ -153,17 +188,13 @@ bool filterImage(const ApplyOptions& options, const std::string& pluginPath, std
     session.settings.filterRect = options.rect;
     session.settings.deliverInPlace = true;
     storeParameters(session, StoredParameters{options.amount, options.weight, options.threshold});
-    if (!prepareScriptFiles(options.replay, options.record, session, error)) return false;
-    if (options.strict) useStrictHost(session);
-
-    if (options.dialog) {
-        // The dialog with its preview, for the person at the screen.
-        session.suites.displayPixels = hostDisplayPixels;
-        leaveDialogsToTheUser();
-    }
-    const OSErr status = runModuleFilter(module, session, options.dialog);
+    std::string record;
+    error->clear();
+    const OSErr status = runModule(options, run, progress, session, &record, error);
+    if (!error->empty()) return false;
     if (status == hostModeRefused) {
-        *error = pluginPath + " does not enable the image mode " + imageModeName(imageModeOfPng(png));
+        *error = options.input + ": " + run.pluginPath + " does not enable the image mode " +
+                 imageModeName(imageModeOfPng(png));
         return false;
     }
     if (status == userCanceledErr && options.dialog) {
@@ -175,17 +206,13 @@ bool filterImage(const ApplyOptions& options, const std::string& pluginPath, std
         return false;
     }
     if (status != noErr) {
-        *error = "the plug-in's run failed with result " + std::to_string(status) + "; " + options.output +
-                 " was not written";
+        *error = options.input + ": the plug-in's run failed with result " + std::to_string(status) + "; " +
+                 options.output + " was not written";
         return false;
     }
     if (session.inputWrites != 0 || session.guardOverwrites != 0) {
-        *error = "the plug-in wrote outside the output buffer the host gave it; " + options.output + " was not written";
-        return false;
-    }
-    std::string record;
-    if (!options.record.empty() && !recordedScriptText(session, &record, &reason)) {
-        *error = options.record + ": " + reason + "; " + options.output + " was not written";
+        *error = options.input + ": the plug-in wrote outside the output buffer the host gave it; " + options.output +
+                 " was not written";
         return false;
     }
     if (!writeResults(options, session.image, record, error)) return false;
@@ -202,46 +229,95 @@ bool filterImage(const ApplyOptions& options, const std::string& pluginPath, std
     return true;
 }
 
+// What a header allows before the file's samples are decoded: the sides a
+// host document holds, the area inside the image, the memory the run needs.
+bool headerAllowed(const ApplyOptions& options, const PngImage& header, uint64_t fileSize, const MemoryBound& bound,
+                   std::string* reason) {
+    if (header.rows > largestSide || header.columns > largestSide) {
+        *reason = "image of " + std::to_string(header.columns) + " x " + std::to_string(header.rows) +
+                  " is larger than 32767 pixels on a side";
+        return false;
+    }
+    if (options.rect && (options.rect->bottom > header.rows || options.rect->right > header.columns)) {
+        *reason = "--rect " + rectText(*options.rect) + " is not inside the " + std::to_string(header.columns) +
+                  " x " + std::to_string(header.rows) + " image (top,left,bottom,right: bottom at most " +
+                  std::to_string(header.rows) + ", right at most " + std::to_string(header.columns) + ")";
+        return false;
+    }
+    const uint64_t need = workingBytes(header, fileSize);
+    if (need > bound.bytes) {
+        *reason = memoryText(header, need, bound.limit);
+        return false;
+    }
+    return true;
+}
+
+// The budget's share for one file, given back however the file ends.
+struct BudgetShare {
+    MemoryBudget* budget;
+    uint64_t bytes;
+    ~BudgetShare() {
+        {
+            const std::lock_guard<std::mutex> hold(budget->lock);
+            budget->taken -= bytes;
+        }
+        budget->returned.notify_all();
+    }
+};
+
+uint64_t takeShare(MemoryBudget& budget, uint64_t bytes) {
+    std::unique_lock<std::mutex> hold(budget.lock);
+    budget.returned.wait(hold, [&] { return budget.taken == 0 || budget.taken + bytes <= budget.bytes; });
+    budget.taken += bytes;
+    return bytes;
+}
+
 }  // namespace
 
-bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std::string* summary, std::string* error) {
+bool loadModuleRun(ModuleRun* run, const std::string& pluginPath, std::string* error) {
+    run->pluginPath = pluginPath;
+    if (loadPluginModule(&run->module, pluginPath)) return true;
+    *error = run->module.error;
+    return false;
+}
+
+bool applyToFile(const ApplyOptions& options, ModuleRun& run, const FileProgress& progress, std::string* summary,
+                 std::string* error) {
     if (!scriptPathsAllowed(options, error)) return false;
     std::string reason;
     if (options.dialog && !screenForDialogs(&reason)) {
         *error = "--dialog: " + reason;
         return false;
     }
+    const MemoryBound bound = memoryBound();
+    // The start of the file is judged before the memory for all of it is
+    // taken: a file that is no PNG, or that declares an image larger than it
+    // can hold or than the host can filter, is refused from its first bytes.
+    const FileStartCheck checkStart = [&](const uint8_t* start, size_t size, uint64_t fileSize, std::string* why) {
+        PngImage least;
+        return pngStartOf(start, size, fileSize, &least, why) && headerAllowed(options, least, fileSize, bound, why);
+    };
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(options.input, &bytes, &reason)) {
-        *error = options.input + ": " + reason;
-        return false;
-    }
     PngImage header;
-    if (!pngHeaderOf(bytes.data(), bytes.size(), &header, &reason)) {
+    if (!readWholeFile(options.input, &bytes, &reason, pngStartBytes, checkStart) ||
+        !pngHeaderOf(bytes.data(), bytes.size(), &header, &reason) ||
+        !headerAllowed(options, header, bytes.size(), bound, &reason)) {
         *error = options.input + ": " + reason;
-        return false;
-    }
-    if (header.rows > largestSide || header.columns > largestSide) {
-        *error = options.input + " is larger than 32767 pixels on a side";
-        return false;
-    }
-    if (options.rect && (options.rect->bottom > header.rows || options.rect->right > header.columns)) {
-        *error = "--rect " + rectText(*options.rect) + " is not inside the " + std::to_string(header.rows) + " x " +
-                 std::to_string(header.columns) + " image";
         return false;
     }
     const uint64_t need = workingBytes(header, bytes.size());
-    const MemoryBound bound = memoryBound();
-    if (need > bound.bytes) {
-        *error = options.input + ": " + memoryText(header, need, bound.limit);
-        return false;
-    }
     const std::string shortOfMemory =
         options.input + ": " + memoryText(header, need, bound.shortfall) + "; " + options.output + " was not written";
+    const BudgetShare share{&run.budget, takeShare(run.budget, need)};
     try {
-        return filterImage(options, pluginPath, bytes, header, shortOfMemory, summary, error);
+        return filterImage(options, run, progress, bytes, header, shortOfMemory, summary, error);
     } catch (const std::bad_alloc&) {
         *error = shortOfMemory;
         return false;
     }
+}
+
+bool applyToFile(const ApplyOptions& options, const std::string& pluginPath, std::string* summary, std::string* error) {
+    ModuleRun run;
+    return loadModuleRun(&run, pluginPath, error) && applyToFile(options, run, nullptr, summary, error);
 }

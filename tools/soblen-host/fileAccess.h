@@ -11,12 +11,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 bool fileExists(const std::string& path);
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason);
+// checkStart, when given, sees the file's first bytes (at most startSize)
+// and its whole size before the memory for the rest is taken or the rest is
+// read; false from it ends the reading with its reason.
+typedef std::function<bool(const uint8_t* start, size_t size, uint64_t fileSize, std::string* reason)> FileStartCheck;
+bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason, size_t startSize = 0,
+                   const FileStartCheck& checkStart = nullptr);
 
 struct StagedFile {
     std::string path;        // the destination, as given
@@ -48,3 +54,20 @@ bool commitStagedFiles(std::vector<StagedFile>* files, std::string* error);
 // any name (letter case, a relative or a full form, a link), or, when a file
 // does not exist yet, the same full name in any letter case.
 bool sameFile(const std::string& first, const std::string& second);
+
+// A key that two names share exactly when they reach the same file: its
+// identity on its volume for an existing file, else its full name in
+// capitals.
+std::string fileKey(const std::string& path);
+
+bool isFolder(const std::string& path);
+
+// The folder made when it is not there; its parent must be.
+bool makeFolder(const std::string& path, std::string* reason);
+
+// The names in a folder, sorted, without "." and "..".
+struct FolderEntry {
+    std::string name;
+    bool folder = false;
+};
+bool listFolder(const std::string& path, std::vector<FolderEntry>* entries, std::string* reason);

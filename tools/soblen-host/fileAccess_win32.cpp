@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <new>
 
 #include "testhost/systemText.h"
+#include "tools/soblen-host/fileNames.h"
 
 namespace {
 
@@ -19,6 +21,26 @@ std::wstring besideName(const std::wstring& destination, const wchar_t* kind) {
     static unsigned count = 0;
     return destination + L".soblen-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count) +
            kind;
+}
+
+// A name the system takes for a device reaches no file: reading it waits on
+// the console, writing it loses the bytes.
+bool notADevice(const std::string& path, std::string* reason) {
+    const std::string device = deviceNameOf(path);
+    if (device.empty()) return true;
+    *reason = "is a device name on Windows (" + device + "), not a file";
+    return false;
+}
+
+// The name an existing file has in its folder, which a name given for it
+// may differ from: letter case, and trailing dots and spaces, which Windows
+// drops.
+std::wstring ownNameOf(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return std::wstring();
+    FindClose(search);
+    return found.cFileName;
 }
 
 // Why a file could not be written at this name, before anything is written.
@@ -36,6 +58,15 @@ bool destinationWritable(const std::wstring& path, std::string* reason) {
     }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
         *reason = "permission denied (the file is read-only)";
+        return false;
+    }
+    // A person who meant a new file must not lose the one the system folds
+    // the name onto.
+    const std::wstring own = ownNameOf(path);
+    const std::wstring given = wideTextOf(lastNameOf(utf8TextOf(path)));
+    if (!own.empty() && own != given) {
+        *reason = "names the existing file " + utf8TextOf(own) +
+                  " (Windows ignores letter case and trailing dots and spaces); to overwrite it, give its own name";
         return false;
     }
     return true;
@@ -103,12 +134,69 @@ bool fileExists(const std::string& path) {
     return !name.empty() && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason) {
+namespace {
+
+// Reads bytes[done, size) of the open file.
+bool readInto(HANDLE file, uint8_t* bytes, size_t done, size_t size, std::string* reason) {
+    while (done < size) {
+        const DWORD step = DWORD(size - done < transferStep ? size - done : transferStep);
+        DWORD got = 0;
+        if (!ReadFile(file, bytes + done, step, &got, nullptr)) {
+            *reason = lastReason();
+            return false;
+        }
+        if (got == 0) {
+            *reason = "the file became shorter while it was read";
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+bool readOpenFile(HANDLE file, std::vector<uint8_t>* bytes, std::string* reason, size_t startSize,
+                  const FileStartCheck& checkStart) {
+    // A device or a pipe has no size to read up to, and may never end.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        *reason = "is not a file on a disk (a device or a pipe)";
+        return false;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) {
+        *reason = lastReason();
+        return false;
+    }
+    const uint64_t fileSize = uint64_t(size.QuadPart);
+    uint8_t start[256];
+    const size_t first = size_t(std::min<uint64_t>({fileSize, startSize, sizeof start}));
+    if (checkStart) {
+        if (!readInto(file, start, 0, first, reason) || !checkStart(start, first, fileSize, reason)) return false;
+    }
+    if (fileSize > uint64_t(SIZE_MAX) / 2) {
+        *reason = "the file is larger than this host can hold";
+        return false;
+    }
+    try {
+        bytes->assign(size_t(fileSize), 0);
+    } catch (const std::bad_alloc&) {
+        *reason = "the file of " + std::to_string(fileSize >> 20) + " MB does not fit in this host's memory";
+        return false;
+    }
+    const size_t done = checkStart ? first : 0;
+    std::copy(start, start + done, bytes->begin());
+    return readInto(file, bytes->data(), done, bytes->size(), reason);
+}
+
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason, size_t startSize,
+                   const FileStartCheck& checkStart) {
     const std::wstring name = wideTextOf(path);
     if (name.empty()) {
         *reason = path.empty() ? "no file name" : "the name is not valid text";
         return false;
     }
+    if (!notADevice(path, reason)) return false;
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         *reason = "is a directory";
@@ -120,33 +208,7 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::st
         *reason = lastReason();
         return false;
     }
-    LARGE_INTEGER size{};
-    bool read = GetFileSizeEx(file, &size) != 0;
-    if (!read) {
-        *reason = lastReason();
-    } else if (uint64_t(size.QuadPart) > uint64_t(SIZE_MAX) / 2) {
-        read = false;
-        *reason = "the file is larger than this host can hold";
-    } else {
-        try {
-            bytes->assign(size_t(size.QuadPart), 0);
-        } catch (const std::bad_alloc&) {
-            read = false;
-            *reason = "the file of " + std::to_string(size.QuadPart >> 20) + " MB does not fit in this host's memory";
-        }
-    }
-    for (size_t done = 0; read && done < bytes->size();) {
-        const DWORD step = DWORD(bytes->size() - done < transferStep ? bytes->size() - done : transferStep);
-        DWORD got = 0;
-        if (!ReadFile(file, bytes->data() + done, step, &got, nullptr)) {
-            read = false;
-            *reason = lastReason();
-        } else if (got == 0) {
-            read = false;
-            *reason = "the file became shorter while it was read";
-        }
-        done += got;
-    }
+    const bool read = readOpenFile(file, bytes, reason, startSize, checkStart);
     CloseHandle(file);
     if (!read) bytes->clear();
     return read;
@@ -159,7 +221,7 @@ bool openStagedFile(const std::string& path, StagedFile* staged, std::string* re
         *reason = path.empty() ? "no file name" : "the name is not valid text";
         return false;
     }
-    if (!destinationWritable(destination, reason)) return false;
+    if (!notADevice(path, reason) || !destinationWritable(destination, reason)) return false;
     std::wstring stagedName;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
@@ -260,6 +322,55 @@ bool commitStagedFiles(std::vector<StagedFile>* files, std::string* error) {
     }
     if (!committed) *error += kept.empty() ? "; no file was changed" : "; already replaced: " + kept;
     return committed;
+}
+
+std::string fileKey(const std::string& path) {
+    const std::wstring name = wideTextOf(path);
+    BY_HANDLE_FILE_INFORMATION identity{};
+    if (fileIdentity(name, &identity)) {
+        return "#" + std::to_string(identity.dwVolumeSerialNumber) + ":" + std::to_string(identity.nFileIndexHigh) +
+               ":" + std::to_string(identity.nFileIndexLow);
+    }
+    std::wstring full = fullName(name);
+    CharUpperBuffW(&full[0], DWORD(full.size()));
+    return utf8TextOf(full);
+}
+
+bool isFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(wideTextOf(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool makeFolder(const std::string& path, std::string* reason) {
+    if (!notADevice(path, reason)) return false;
+    const std::wstring name = wideTextOf(path);
+    if (CreateDirectoryW(name.c_str(), nullptr) || isFolder(path)) return true;
+    *reason = GetLastError() == ERROR_ALREADY_EXISTS ? "is a file, not a folder" : lastReason();
+    return false;
+}
+
+bool listFolder(const std::string& path, std::vector<FolderEntry>* entries, std::string* reason) {
+    entries->clear();
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((wideTextOf(path) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        *reason = lastReason();
+        return false;
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        entries->push_back(FolderEntry{utf8TextOf(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(search, &found));
+    const DWORD code = GetLastError();
+    FindClose(search);
+    if (code != ERROR_NO_MORE_FILES) {
+        *reason = reasonOfSystemError(code);
+        return false;
+    }
+    std::sort(entries->begin(), entries->end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return true;
 }
 
 bool sameFile(const std::string& first, const std::string& second) {

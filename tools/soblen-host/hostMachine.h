@@ -13,8 +13,11 @@ bool screenForDialogs(std::string* reason);
 // 32-bit host, the physical memory of the computer for a 64-bit one. The
 // texts end a message on an image that needs more than that (limit) or that
 // needed less and still could not get it (shortfall).
+// shared: what files filtered at the same time may hold together, the
+// memory free at the start.
 struct MemoryBound {
     uint64_t bytes = 0;
+    uint64_t shared = 0;
     std::string limit;
     std::string shortfall;
 };

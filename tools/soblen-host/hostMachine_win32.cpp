@@ -22,11 +22,11 @@ MemoryBound memoryBound() {
     const std::string shortfall = "more than the host could get";
     if (sizeof(void*) == 4) {
         const std::string limit = "more than this 32-bit host can address";
-        return GlobalMemoryStatusEx(&status) ? MemoryBound{status.ullAvailVirtual, limit, limit}
-                                             : MemoryBound{UINT64_MAX, limit, limit};
+        return GlobalMemoryStatusEx(&status) ? MemoryBound{status.ullAvailVirtual, status.ullAvailVirtual, limit, limit}
+                                             : MemoryBound{UINT64_MAX, UINT64_MAX, limit, limit};
     }
-    if (!GlobalMemoryStatusEx(&status)) return MemoryBound{UINT64_MAX, shortfall, shortfall};
-    return MemoryBound{status.ullTotalPhys,
+    if (!GlobalMemoryStatusEx(&status)) return MemoryBound{UINT64_MAX, UINT64_MAX, shortfall, shortfall};
+    return MemoryBound{status.ullTotalPhys, status.ullAvailPhys,
                        "more than this computer's memory (" + std::to_string(status.ullTotalPhys >> 20) + " MB)",
                        shortfall};
 }

@@ -1,12 +1,13 @@
 // soblen-host: our command-line host for the plug-in. The command line comes
 // in as UTF-16 and is held as UTF-8, so that file names in any script reach
 // their files whatever the system's code page.
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "tools/soblen-host/applyCommand.h"
+#include "tools/soblen-host/batchCommand.h"
 #include "tools/soblen-host/cliOptions.h"
 #include "tools/soblen-host/infoCommand.h"
 #include "tools/soblen-host/modulePath.h"
@@ -15,25 +16,28 @@
 namespace {
 
 int runCommand(const std::vector<std::string>& words) {
+    if (words.size() >= 1 && (words[0] == "--help" || words[0] == "-h" || words[0] == "help")) {
+        std::printf("%s%s", usageText, helpText);
+        return exitDone;
+    }
     if (words.size() >= 1 && words[0] == "info") return runInfoCommand({words.begin() + 1, words.end()});
     if (words.empty() || words[0] != "apply") {
+        if (!words.empty()) std::fprintf(stderr, "soblen-host: unknown command %s\n", words[0].c_str());
         std::fputs(usageText, stderr);
-        return 2;
+        return exitUsage;
+    }
+    const std::vector<std::string> arguments(words.begin() + 1, words.end());
+    if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
+        std::printf("%s%s", usageText, helpText);
+        return exitDone;
     }
     ApplyOptions options;
     std::string error;
-    if (!parseApplyOptions({words.begin() + 1, words.end()}, &options, &error)) {
+    if (!parseApplyOptions(arguments, &options, &error)) {
         std::fprintf(stderr, "soblen-host: %s\n%s", error.c_str(), usageText);
-        return 2;
+        return exitUsage;
     }
-    const std::string plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
-    std::string summary;
-    if (!applyToFile(options, plugin, &summary, &error)) {
-        std::fprintf(stderr, "soblen-host: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("%s\n", summary.c_str());
-    return 0;
+    return runApplyCommand(options, options.plugin.empty() ? defaultPluginPath() : options.plugin);
 }
 
 }  // namespace
@@ -46,6 +50,6 @@ int wmain(int argc, wchar_t** argv) {
         return runCommand(words);
     } catch (const std::bad_alloc&) {
         std::fputs("soblen-host: out of memory; no file was written\n", stderr);
-        return 1;
+        return exitFailed;
     }
 }
