@@ -3,7 +3,9 @@
 // dialog could set, a rectangle with top < bottom and left < right inside
 // 0..32767, and the two file arguments, neither empty, as input and output;
 // written out again as a plain command line it must parse to the same
-// options. A refused line must say why.
+// options; with --out-dir the inputs instead; a replay beside none of the
+// three values. A refused line must say why.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,12 @@ namespace {
 bool inside(int16_t value, ParameterRange range) { return value >= range.low && value <= range.high; }
 
 std::vector<std::string> canonicalArguments(const ApplyOptions& o) {
-    std::vector<std::string> arguments = {"--amount", std::to_string(o.amount), "--weight", std::to_string(o.weight),
-                                          "--threshold", std::to_string(o.threshold)};
+    std::vector<std::string> arguments;
+    // A replay brings its own values, and none may be given beside it.
+    if (o.replay.empty()) {
+        arguments = {"--amount", std::to_string(o.amount), "--weight", std::to_string(o.weight), "--threshold",
+                     std::to_string(o.threshold)};
+    }
     if (o.rect) {
         const Rect& r = *o.rect;
         arguments.push_back("--rect");
@@ -25,14 +31,28 @@ std::vector<std::string> canonicalArguments(const ApplyOptions& o) {
     }
     for (const auto& [name, value] : {std::pair<const char*, const std::string*>{"--plugin", &o.plugin},
                                       {"--replay", &o.replay},
-                                      {"--record", &o.record}}) {
+                                      {"--record", &o.record},
+                                      {"--out-dir", &o.outDir}}) {
         if (value->empty()) continue;
         arguments.push_back(name);
         arguments.push_back(*value);
     }
-    if (o.dialog) arguments.push_back("--dialog");
-    arguments.push_back(o.input);
-    arguments.push_back(o.output);
+    for (const auto& [name, value] : {std::pair<const char*, bool>{"--dialog", o.dialog},
+                                      {"--recursive", o.recursive},
+                                      {"--stop-on-error", o.stopOnError},
+                                      {"--quiet", o.quiet}}) {
+        if (value) arguments.push_back(name);
+    }
+    if (o.jobs != 0) {
+        arguments.push_back("--jobs");
+        arguments.push_back(std::to_string(o.jobs));
+    }
+    if (o.outDir.empty()) {
+        arguments.push_back(o.input);
+        arguments.push_back(o.output);
+    } else {
+        arguments.insert(arguments.end(), o.inputs.begin(), o.inputs.end());
+    }
     return arguments;
 }
 
@@ -42,7 +62,8 @@ bool sameOptions(const ApplyOptions& a, const ApplyOptions& b) {
                                        a.rect->bottom == b.rect->bottom && a.rect->right == b.rect->right));
     return a.amount == b.amount && a.weight == b.weight && a.threshold == b.threshold && sameRect &&
            a.plugin == b.plugin && a.replay == b.replay && a.record == b.record && a.dialog == b.dialog &&
-           a.input == b.input && a.output == b.output;
+           a.input == b.input && a.output == b.output && a.inputs == b.inputs && a.outDir == b.outDir &&
+           a.recursive == b.recursive && a.stopOnError == b.stopOnError && a.quiet == b.quiet && a.jobs == b.jobs;
 }
 
 }  // namespace
@@ -69,12 +90,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(r.top >= 0 && r.left >= 0 && r.top < r.bottom && r.left < r.right);
     }
     // The files are the arguments that are neither options nor their values,
-    // so both are among the arguments given.
-    size_t files = 0;
-    for (const std::string& argument : arguments) {
-        if (argument == options.input || argument == options.output) ++files;
+    // so all are among the arguments given, none empty and none an option.
+    std::vector<std::string> files = options.inputs;
+    if (options.outDir.empty()) {
+        check(files.empty());
+        files = {options.input, options.output};
+    } else {
+        check(!files.empty() && options.input.empty() && options.output.empty() && !options.dialog &&
+              options.record.empty());
     }
-    check(files >= 2 && !options.input.empty() && !options.output.empty());
+    for (const std::string& file : files) {
+        check(!file.empty() && (file.size() < 2 || file[0] != '-'));
+        check(std::find(arguments.begin(), arguments.end(), file) != arguments.end());
+    }
+    check(options.jobs >= 0 && options.jobs <= mostJobs);
+    check(options.replay.empty() || (options.amount == 1 && options.weight == 0 && options.threshold == 128));
 
     ApplyOptions again;
     check(parseApplyOptions(canonicalArguments(options), &again, &error));

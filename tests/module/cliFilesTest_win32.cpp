@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -199,6 +200,178 @@ TEST(FileFailures, FilesInUseAreNamedAndLeftAlone) {
             << run.output;
         EXPECT_EQ(snapshot(folder), before);
     }
+}
+
+// ---- Names Windows folds onto another file, and names of devices ----
+
+// PHOTO.PNG, "photo.png." and "photo.png " reach photo.png; a person who
+// wrote them meant a file of that name, not the one that is there.
+TEST(FileFailures, ANameFoldedOntoAnotherFileIsRefused) {
+    const struct {
+        const wchar_t* given;
+        const char* existing;
+    } cases[] = {
+        {L"PHOTO.PNG", "photo.png"},   {L"Photo.png", "photo.png"},   {L"photo.png.", "photo.png"},
+        {L"photo.png..", "photo.png"}, {L"result.png ", "result.png"}, {L"RESULT.png . ", "result.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf8TextOf(c.given));
+        const std::wstring folder = caseFolder(L"folded");
+        putFile(folder / L"photo.png", noisePngFile(20, 30, 3, 8, 1));
+        putFile(folder / L"result.png", noisePngFile(10, 10, 3, 8, 2));
+        const Snapshot before = snapshot(folder);
+        const ProgramRun run = runApply(folder, {L"photo.png", c.given});
+        EXPECT_EQ(run.exitCode, 1u) << run.output;
+        EXPECT_NE(run.output.find("soblen-host: " + utf8TextOf(c.given) + ": names the existing file " + c.existing),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("to overwrite it, give its own name"), std::string::npos) << run.output;
+        EXPECT_EQ(snapshot(folder), before) << namesOf(snapshot(folder));
+    }
+    // Its own name overwrites it, the input too.
+    const std::wstring folder = caseFolder(L"folded");
+    const Bytes input = noisePngFile(20, 30, 3, 8, 1);
+    putFile(folder / L"photo.png", input);
+    const ProgramRun run = runApply(folder, {L"photo.png", L"photo.png"});
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(fileBytes(folder / L"photo.png"), input);
+}
+
+TEST(FileFailures, DeviceNamesAreNamedAsSuch) {
+    const struct {
+        std::vector<std::wstring> arguments;
+        const char* message;
+    } cases[] = {
+        {{L"CON.png", L"out.png"}, "CON.png: is a device name on Windows (CON), not a file"},
+        {{L"in.png", L"aux.png"}, "aux.png: is a device name on Windows (AUX), not a file"},
+        {{L"in.png", L"nul"}, "nul: is a device name on Windows (NUL), not a file"},
+        {{L"in.png", L"sub\\Com1.png"}, "sub\\Com1.png: is a device name on Windows (COM1), not a file"},
+        {{L"--record", L"prn.txt", L"in.png", L"out.png"}, "prn.txt: is a device name on Windows (PRN)"},
+        {{L"in.png", L"--out-dir", L"lpt1"}, "--out-dir lpt1: is a device name on Windows (LPT1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::wstring folder = caseFolder(L"devices");
+        putFile(folder / L"in.png", noisePngFile(20, 30, 1, 8, 1));
+        CreateDirectoryW((folder / L"sub").c_str(), nullptr);
+        const Snapshot before = snapshot(folder);
+        const ProgramRun run = runApply(folder, c.arguments);
+        EXPECT_EQ(run.exitCode, 1u) << run.output;
+        EXPECT_NE(run.output.find("soblen-host: " + std::string(c.message)), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("system error"), std::string::npos) << run.output;
+        EXPECT_EQ(snapshot(folder), before) << namesOf(snapshot(folder));
+    }
+}
+
+// ---- Many files in one run ----
+
+// A folder of pictures as a person has it: several layouts, a sub-folder,
+// a file that is no PNG and one cut short.
+struct PhotoFolder {
+    std::wstring root;
+    std::vector<std::wstring> good;  // relative to root\\photos
+};
+
+PhotoFolder photoFolder(const std::wstring& name) {
+    PhotoFolder f{caseFolder(name), {}};
+    const std::wstring photos = f.root / L"photos";
+    CreateDirectoryW(photos.c_str(), nullptr);
+    CreateDirectoryW((photos / L"2026").c_str(), nullptr);
+    const struct {
+        const wchar_t* name;
+        int32_t channels, bitDepth;
+    } pictures[] = {{L"a.png", 3, 8}, {L"b.PNG", 1, 16}, {L"c.png", 4, 8}, {L"写真.png", 3, 16}, {L"e.png", 2, 8}};
+    uint32_t seed = 1;
+    for (const auto& p : pictures) {
+        putFile(photos / p.name, noisePngFile(23, 31, p.channels, p.bitDepth, seed++));
+        f.good.push_back(p.name);
+    }
+    putFile(photos / L"2026" / L"f.png", noisePngFile(17, 19, 3, 8, 9));
+    Bytes cut = noisePngFile(23, 31, 3, 8, 10);
+    cut.resize(cut.size() / 2);
+    putFile(photos / L"d-cut.png", cut);
+    putFile(photos / L"notes.txt", Bytes{'h', 'i'});
+    return f;
+}
+
+size_t linesOf(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(Batch, FiltersEveryFileAsOneAtATimeAndGoesOnAfterABadOne) {
+    const PhotoFolder f = photoFolder(L"batch");
+    const std::wstring photos = f.root / L"photos";
+    // One at a time, the reference.
+    std::map<std::wstring, Bytes> expected;
+    for (const std::wstring& name : f.good) {
+        const ProgramRun one = runApply(f.root, {L"--amount", L"2", L"--weight", L"10", photos / name, L"one.png"});
+        ASSERT_EQ(one.exitCode, 0u) << one.output;
+        expected[name] = fileBytes(f.root / L"one.png");
+    }
+    const Snapshot inputs = snapshot(photos);
+    for (const wchar_t* jobs : {L"1", L"4"}) {
+        SCOPED_TRACE(utf8TextOf(jobs) + " jobs");
+        const std::wstring out = f.root / (std::wstring(L"out-") + jobs);
+        const ProgramRun run =
+            runApply(f.root, {L"--amount", L"2", L"--weight", L"10", L"--jobs", jobs, L"photos", L"--out-dir", out});
+        EXPECT_EQ(run.exitCode, 1u) << run.output;
+        EXPECT_NE(run.output.find("soblen-host: photos\\d-cut.png: truncated"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("soblen-host: 6 files: 5 done, 1 failed, 0 skipped in "), std::string::npos)
+            << run.output;
+        // One plain line per file and the summary, no redrawing.
+        EXPECT_EQ(linesOf(run.output), 7u) << run.output;
+        for (size_t at = run.output.find('\r'); at != std::string::npos; at = run.output.find('\r', at + 1)) {
+            EXPECT_EQ(run.output[at + 1], '\n') << "a line ends as text mode ends it, none is drawn over";
+        }
+        Snapshot written;
+        for (const auto& [name, bytes] : expected) written[name] = bytes;
+        EXPECT_EQ(snapshot(out), written) << namesOf(snapshot(out));
+        EXPECT_EQ(snapshot(photos), inputs);
+    }
+    // Files and folders together, the sub-folder kept.
+    const std::wstring out = f.root / L"out-recursive";
+    const ProgramRun run = runApply(f.root, {L"--recursive", L"--quiet", L"photos", L"photos\\a.png", L"--out-dir", out});
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_NE(run.output.find("would both be written to"), std::string::npos) << run.output;
+    EXPECT_FALSE(present(out / L"a.png"));
+    const ProgramRun recursive = runApply(f.root, {L"--recursive", L"--quiet", L"photos", L"--out-dir", out});
+    EXPECT_EQ(recursive.exitCode, 1u) << recursive.output;
+    EXPECT_EQ(linesOf(recursive.output), 1u) << "errors only: " << recursive.output;
+    EXPECT_TRUE(present(out / L"2026" / L"f.png"));
+    EXPECT_EQ(snapshot(out).size(), 6u) << namesOf(snapshot(out));
+}
+
+TEST(Batch, StopOnErrorStopsAtTheFirstFailure) {
+    const PhotoFolder f = photoFolder(L"batch-stop");
+    const ProgramRun run =
+        runApply(f.root, {L"--stop-on-error", L"--jobs", L"1", L"photos", L"--out-dir", L"out"});
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    // In name order a, b, c come before d-cut, and nothing after it starts.
+    EXPECT_NE(run.output.find("6 files: 3 done, 1 failed, 2 skipped"), std::string::npos) << run.output;
+    const Snapshot out = snapshot(f.root / L"out");
+    EXPECT_EQ(out.size(), 3u) << namesOf(out);
+    EXPECT_EQ(out.count(L"e.png"), 0u);
+}
+
+TEST(Batch, RefusesAnOutputFolderThatWouldOverwriteAnInput) {
+    const PhotoFolder f = photoFolder(L"batch-overwrite");
+    const Snapshot before = snapshot(f.root / L"photos");
+    for (const std::vector<std::wstring>& arguments :
+         {std::vector<std::wstring>{L"photos", L"--out-dir", L"photos"},
+          std::vector<std::wstring>{L"photos\\a.png", L"--out-dir", L".\\PHOTOS"},
+          std::vector<std::wstring>{L"--recursive", L"photos", L"--out-dir", L"photos\\..\\photos\\2026\\.."}}) {
+        SCOPED_TRACE(utf8TextOf(arguments[arguments.size() - 1]));
+        const ProgramRun run = runApply(f.root, arguments);
+        EXPECT_EQ(run.exitCode, 1u) << run.output;
+        EXPECT_NE(run.output.find("over an input; choose a folder apart from the inputs; no file was written"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(snapshot(f.root / L"photos"), before);
+    }
+    // A folder inside the inputs' is apart from them, and not taken as input.
+    const ProgramRun inside = runApply(f.root, {L"--recursive", L"photos", L"--out-dir", L"photos\\filtered"});
+    EXPECT_EQ(inside.exitCode, 1u) << inside.output;
+    EXPECT_NE(inside.output.find("7 files: 6 done, 1 failed"), std::string::npos) << inside.output;
+    const ProgramRun again = runApply(f.root, {L"--recursive", L"photos", L"--out-dir", L"photos\\filtered"});
+    EXPECT_NE(again.output.find("7 files: 6 done, 1 failed"), std::string::npos) << again.output;
 }
 
 // ---- Names in other scripts ----

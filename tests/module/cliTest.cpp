@@ -1,11 +1,14 @@
 // soblen-host's own parts: the 16-bit sample mapping, PNG files written and
-// read back, the command line, and the apply command on the real module.
+// read back, the command line, device names, the batch's texts, and the
+// apply command on the real module.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "tools/soblen-host/applyCommand.h"
+#include "tools/soblen-host/batchProgress.h"
 #include "tools/soblen-host/cliOptions.h"
+#include "tools/soblen-host/fileNames.h"
 #include "tools/soblen-host/pngDocument.h"
 #include "png/pngFiles.h"
 #include "tests/module/moduleFixture.h"
@@ -117,6 +120,90 @@ TEST(CommandLine, AcceptsOnlyWhatTheDialogCouldSet) {
         EXPECT_EQ(options.input, c.expected.input);
         EXPECT_EQ(options.output, c.expected.output);
     }
+}
+
+// Each refusal names the real problem, whatever else is on the line.
+TEST(CommandLine, RefusalsNameTheRealProblem) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"-v", "in.png", "out.png"}, "unknown option -v (options start with --"},
+        {{"in.png", "out.png", "--verbose"}, "unknown option --verbose"},
+        {{"--verbose", "in.png", "out.png"}, "unknown option --verbose"},
+        {{"--replay", "r.txt", "--amount", "2", "in.png", "out.png"},
+         "--replay takes Amount, Weight and Threshold from its file; leave out --amount"},
+        {{"--threshold", "9", "--replay", "r.txt", "in.png", "out.png"}, "leave out --threshold"},
+        {{"--rect", "-1,2,30,40", "in.png", "out.png"}, "not the negative -1"},
+        {{"--rect", "1,2,-30,40", "in.png", "out.png"}, "not the negative -30"},
+        {{"--rect", "1,2,30,40,50", "in.png", "out.png"}, "four numbers"},
+        {{"--rect", "5,2,5,40", "in.png", "out.png"}, "top < bottom"},
+        {{"a.png", "b.png", "c.png"}, "apply got 3 files; for more than one input give --out-dir DIR"},
+        {{"a.png", "--recursive", "b.png"}, "--recursive needs --out-dir"},
+        {{"--out-dir", "out"}, "needs one or more input files or folders"},
+        {{"--dialog", "a.png", "--out-dir", "out"}, "--dialog works on one file"},
+        {{"--record", "r.txt", "a.png", "--out-dir", "out"}, "--record works on one file"},
+        {{"--jobs", "0", "a.png", "--out-dir", "out"}, "--jobs takes a whole number from 1 to 64"},
+        {{"--jobs", "65", "a.png", "--out-dir", "out"}, "--jobs takes a whole number from 1 to 64"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.arguments) joined += a + " ";
+        SCOPED_TRACE(joined);
+        ApplyOptions options;
+        std::string error;
+        EXPECT_FALSE(parseApplyOptions(c.arguments, &options, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST(CommandLine, ManyInputsGoToTheOutputFolder) {
+    ApplyOptions options;
+    std::string error;
+    ASSERT_TRUE(parseApplyOptions({"a.png", "--out-dir", "out", "photos", "--recursive", "--stop-on-error", "--quiet",
+                                   "--jobs", "3", "./-v.png"},
+                                  &options, &error))
+        << error;
+    EXPECT_EQ(options.inputs, (std::vector<std::string>{"a.png", "photos", "./-v.png"}));
+    EXPECT_EQ(options.outDir, "out");
+    EXPECT_TRUE(options.recursive && options.stopOnError && options.quiet);
+    EXPECT_EQ(options.jobs, 3);
+    EXPECT_TRUE(options.input.empty() && options.output.empty());
+    ApplyOptions one;
+    ASSERT_TRUE(parseApplyOptions({"--out-dir", "out", "a.png"}, &one, &error)) << error;
+    EXPECT_EQ(one.inputs, std::vector<std::string>{"a.png"});
+    EXPECT_EQ(one.jobs, 0) << "the host chooses";
+}
+
+TEST(FileNames, DeviceNamesAreKnownInAnyForm) {
+    const struct {
+        const char* path;
+        const char* device;
+    } cases[] = {
+        {"CON.png", "CON"},      {"aux.png", "AUX"},         {"nul", "NUL"},          {"C:\\x\\Prn.tar.gz", "PRN"},
+        {"folder/com1.png", "COM1"}, {"LPT9", "LPT9"},        {"con .png", "CON"},     {"COM0.png", ""},
+        {"CONSOLE.png", ""},     {"photo.png", ""},          {"con\\photo.png", ""}, {"xnul.png", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(deviceNameOf(c.path), c.device) << c.path;
+    }
+}
+
+TEST(BatchTexts, SayWhereTheRunIsAndHowItEnded) {
+    BatchProgress progress;
+    progress.total = 200;
+    progress.ended = 2;
+    progress.currentName = "photo.png";
+    progress.currentFraction = 0.5;
+    progress.elapsedSeconds = 5;
+    EXPECT_EQ(progressLineText(progress), "file 3 of 200, photo.png 50 %, 0:05 elapsed, about 6:35 left");
+    progress.ended = 0;
+    progress.currentFraction = 0;
+    progress.currentName.clear();
+    EXPECT_EQ(progressLineText(progress), "file 1 of 200, 0:05 elapsed") << "no pace yet, no time left";
+    EXPECT_EQ(durationText(3725.4), "1:02:05");
+    EXPECT_EQ(summaryText(197, 2, 1, 14.2), "200 files: 197 done, 2 failed, 1 skipped in 0:14");
+    EXPECT_EQ(summaryText(1, 0, 0, 0.3), "1 file: 1 done, 0 failed, 0 skipped in 0:00");
 }
 
 struct ApplyCase {
