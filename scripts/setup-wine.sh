@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes the project's Wine prefix: no window manager integration (each hidden
 # window would otherwise stall under Xvfb), the Japanese dialog font mapped
-# to an installed one, the font of the caption buttons in place, and a
-# persistent wineserver for fast starts.
+# to an installed one and the font of the caption buttons in place. The
+# settings go to the prefix's server, running or not: waiting here for it to
+# end would wait as long as a session keeps it (a minute after its last
+# program).
 set -e
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export WINEPREFIX=${WINEPREFIX:-$here/../build/wineprefix}
@@ -21,5 +23,4 @@ wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ ゴシック' /d
 # this packaging installs it.
 mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
 cp -n /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-wineserver -w || true
 echo "Wine prefix ready: $WINEPREFIX"

@@ -19,10 +19,12 @@ if [ -z "${DISPLAY:-}" ]; then
     break
   done
 fi
-"$here/setup-wine.sh"
 # The server stays a minute after its last client, so each Wine start is fast
-# and nothing is left running for long.
-wineserver -p60
+# and nothing is left running for long; a server already running (the last
+# session's, in its minute) is kept as it is, and a prefix not made yet gets
+# one when it is made.
+wineserver -p60 2>/dev/null || true
+"$here/setup-wine.sh"
 source "$here/wine-desktop.sh"
 soblen_hold_wine_desktop
 # Wine's programs still on the display this session started (the desktop,
