@@ -63,6 +63,9 @@ struct OptionsCase {
     std::vector<std::string> arguments;
     bool accepted;
     ApplyOptions expected;
+    // For a refusal, what its message must say: the real problem, whatever
+    // else is on the line.
+    const char* message = "";
 };
 
 TEST(CommandLine, AcceptsOnlyWhatTheDialogCouldSet) {
@@ -86,10 +89,7 @@ TEST(CommandLine, AcceptsOnlyWhatTheDialogCouldSet) {
         {{"--weight", "101", "in.png", "out.png"}, false, {}},
         {{"--threshold", "256", "in.png", "out.png"}, false, {}},
         {{"--threshold", "12x", "in.png", "out.png"}, false, {}},
-        {{"--rect", "5,2,5,40", "in.png", "out.png"}, false, {}},
         {{"--rect", "1,2,30", "in.png", "out.png"}, false, {}},
-        {{"--rect", "1,2,30,40,50", "in.png", "out.png"}, false, {}},
-        {{"--rect", "-1,2,30,40", "in.png", "out.png"}, false, {}},
         {{"--colour", "red", "in.png", "out.png"}, false, {}},
         {{"in.png", "out.png", "--amount"}, false, {}},
         {{"in.png"}, false, {}},
@@ -97,6 +97,22 @@ TEST(CommandLine, AcceptsOnlyWhatTheDialogCouldSet) {
         {{"", "out.png"}, false, {}},
         {{"--record", "", "in.png", "out.png"}, false, {}},
         {{"--plugin", "", "in.png", "out.png"}, false, {}},
+        {{"-v", "in.png", "out.png"}, false, {}, "unknown option -v (options start with --"},
+        {{"in.png", "out.png", "--verbose"}, false, {}, "unknown option --verbose"},
+        {{"--verbose", "in.png", "out.png"}, false, {}, "unknown option --verbose"},
+        {{"--replay", "r.txt", "--amount", "2", "in.png", "out.png"}, false, {}, "--replay takes Amount, Weight and Threshold from its file; leave out --amount"},
+        {{"--threshold", "9", "--replay", "r.txt", "in.png", "out.png"}, false, {}, "leave out --threshold"},
+        {{"--rect", "-1,2,30,40", "in.png", "out.png"}, false, {}, "not the negative -1"},
+        {{"--rect", "1,2,-30,40", "in.png", "out.png"}, false, {}, "not the negative -30"},
+        {{"--rect", "1,2,30,40,50", "in.png", "out.png"}, false, {}, "four numbers"},
+        {{"--rect", "5,2,5,40", "in.png", "out.png"}, false, {}, "top < bottom"},
+        {{"a.png", "b.png", "c.png"}, false, {}, "apply got 3 files; for more than one input give --out-dir DIR"},
+        {{"a.png", "--recursive", "b.png"}, false, {}, "--recursive needs --out-dir"},
+        {{"--out-dir", "out"}, false, {}, "needs one or more input files or folders"},
+        {{"--dialog", "a.png", "--out-dir", "out"}, false, {}, "--dialog works on one file"},
+        {{"--record", "r.txt", "a.png", "--out-dir", "out"}, false, {}, "--record works on one file"},
+        {{"--jobs", "0", "a.png", "--out-dir", "out"}, false, {}, "--jobs takes a whole number from 1 to 64"},
+        {{"--jobs", "65", "a.png", "--out-dir", "out"}, false, {}, "--jobs takes a whole number from 1 to 64"},
     };
     for (const OptionsCase& c : cases) {
         std::string joined;
@@ -107,6 +123,7 @@ TEST(CommandLine, AcceptsOnlyWhatTheDialogCouldSet) {
         ASSERT_EQ(parseApplyOptions(c.arguments, &options, &error), c.accepted) << error;
         if (!c.accepted) {
             EXPECT_FALSE(error.empty());
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
             continue;
         }
         EXPECT_EQ(options.amount, c.expected.amount);
@@ -119,41 +136,6 @@ TEST(CommandLine, AcceptsOnlyWhatTheDialogCouldSet) {
         EXPECT_EQ(options.plugin, c.expected.plugin);
         EXPECT_EQ(options.input, c.expected.input);
         EXPECT_EQ(options.output, c.expected.output);
-    }
-}
-
-// Each refusal names the real problem, whatever else is on the line.
-TEST(CommandLine, RefusalsNameTheRealProblem) {
-    const struct {
-        std::vector<std::string> arguments;
-        const char* message;
-    } cases[] = {
-        {{"-v", "in.png", "out.png"}, "unknown option -v (options start with --"},
-        {{"in.png", "out.png", "--verbose"}, "unknown option --verbose"},
-        {{"--verbose", "in.png", "out.png"}, "unknown option --verbose"},
-        {{"--replay", "r.txt", "--amount", "2", "in.png", "out.png"},
-         "--replay takes Amount, Weight and Threshold from its file; leave out --amount"},
-        {{"--threshold", "9", "--replay", "r.txt", "in.png", "out.png"}, "leave out --threshold"},
-        {{"--rect", "-1,2,30,40", "in.png", "out.png"}, "not the negative -1"},
-        {{"--rect", "1,2,-30,40", "in.png", "out.png"}, "not the negative -30"},
-        {{"--rect", "1,2,30,40,50", "in.png", "out.png"}, "four numbers"},
-        {{"--rect", "5,2,5,40", "in.png", "out.png"}, "top < bottom"},
-        {{"a.png", "b.png", "c.png"}, "apply got 3 files; for more than one input give --out-dir DIR"},
-        {{"a.png", "--recursive", "b.png"}, "--recursive needs --out-dir"},
-        {{"--out-dir", "out"}, "needs one or more input files or folders"},
-        {{"--dialog", "a.png", "--out-dir", "out"}, "--dialog works on one file"},
-        {{"--record", "r.txt", "a.png", "--out-dir", "out"}, "--record works on one file"},
-        {{"--jobs", "0", "a.png", "--out-dir", "out"}, "--jobs takes a whole number from 1 to 64"},
-        {{"--jobs", "65", "a.png", "--out-dir", "out"}, "--jobs takes a whole number from 1 to 64"},
-    };
-    for (const auto& c : cases) {
-        std::string joined;
-        for (const std::string& a : c.arguments) joined += a + " ";
-        SCOPED_TRACE(joined);
-        ApplyOptions options;
-        std::string error;
-        EXPECT_FALSE(parseApplyOptions(c.arguments, &options, &error));
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }
 

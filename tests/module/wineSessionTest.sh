@@ -20,7 +20,8 @@ fail() {
 }
 
 # Windows programs of the test's prefix (the wineserver is not one: it
-# stays a minute after its last program by design).
+# stays a minute after its last program by design, and Wine's own programs
+# with it).
 prefixPrograms() {
   local pid
   for pid in $(pgrep -f '\.exe' || true); do
@@ -54,8 +55,10 @@ for way in own-xvfb desktop; do
   for run in first next; do
     session || fail "$way: the $run session did not start and run a program within 120 s: $(tail -3 "$work/session.out")"
     grep -q "usage: soblen-host" "$work/session.out" || fail "$way: the $run session's program gave: $(tail -3 "$work/session.out")"
+    # Wine ends its own programs when the server's minute after the last
+    # program is over.
     left=""
-    for _ in $(seq 150); do
+    for _ in $(seq 450); do
       left=$(prefixPrograms)
       [ -z "$left" ] && break
       sleep 0.2
