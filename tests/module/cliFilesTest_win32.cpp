@@ -248,6 +248,9 @@ TEST(FileFailures, DeviceNamesAreNamedAsSuch) {
         {{L"in.png", L"sub\\Com1.png"}, "sub\\Com1.png: is a device name on Windows (COM1), not a file"},
         {{L"--record", L"prn.txt", L"in.png", L"out.png"}, "prn.txt: is a device name on Windows (PRN)"},
         {{L"in.png", L"--out-dir", L"lpt1"}, "--out-dir lpt1: is a device name on Windows (LPT1)"},
+        // Under Wine, the system's own devices by their paths.
+        {{L"Z:\\dev\\null", L"out.png"}, "Z:\\dev\\null: is not a file on a disk (a device or a pipe)"},
+        {{L"in.png", L"Z:\\dev\\full"}, "Z:\\dev\\full: is not a file on a disk (a device or a pipe)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

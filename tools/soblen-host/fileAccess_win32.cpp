@@ -43,8 +43,25 @@ std::wstring ownNameOf(const std::wstring& path) {
     return found.cFileName;
 }
 
+const char* const notOnDisk = "is not a file on a disk (a device or a pipe)";
+
+// A device or a pipe has no size to read up to, may never end, and cannot
+// be replaced by a file.
+bool onDisk(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return true;
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    return disk;
+}
+
 // Why a file could not be written at this name, before anything is written.
 bool destinationWritable(const std::wstring& path, std::string* reason) {
+    if (!onDisk(path)) {
+        *reason = notOnDisk;
+        return false;
+    }
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD code = GetLastError();
@@ -156,9 +173,8 @@ bool readInto(HANDLE file, uint8_t* bytes, size_t done, size_t size, std::string
 
 bool readOpenFile(HANDLE file, std::vector<uint8_t>* bytes, std::string* reason, size_t startSize,
                   const FileStartCheck& checkStart) {
-    // A device or a pipe has no size to read up to, and may never end.
     if (GetFileType(file) != FILE_TYPE_DISK) {
-        *reason = "is not a file on a disk (a device or a pipe)";
+        *reason = notOnDisk;
         return false;
     }
     LARGE_INTEGER size{};
