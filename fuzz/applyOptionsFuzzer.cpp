@@ -40,7 +40,8 @@ std::vector<std::string> canonicalArguments(const ApplyOptions& o) {
     for (const auto& [name, value] : {std::pair<const char*, bool>{"--dialog", o.dialog},
                                       {"--recursive", o.recursive},
                                       {"--stop-on-error", o.stopOnError},
-                                      {"--quiet", o.quiet}}) {
+                                      {"--quiet", o.quiet},
+                                      {"--strict", o.strict}}) {
         if (value) arguments.push_back(name);
     }
     if (o.jobs != 0) {
@@ -63,7 +64,8 @@ bool sameOptions(const ApplyOptions& a, const ApplyOptions& b) {
     return a.amount == b.amount && a.weight == b.weight && a.threshold == b.threshold && sameRect &&
            a.plugin == b.plugin && a.replay == b.replay && a.record == b.record && a.dialog == b.dialog &&
            a.input == b.input && a.output == b.output && a.inputs == b.inputs && a.outDir == b.outDir &&
-           a.recursive == b.recursive && a.stopOnError == b.stopOnError && a.quiet == b.quiet && a.jobs == b.jobs;
+           a.recursive == b.recursive && a.stopOnError == b.stopOnError && a.quiet == b.quiet && a.jobs == b.jobs &&
+           a.strict == b.strict;
 }
 
 }  // namespace
