@@ -108,15 +108,21 @@ Filtering files without an editor
 
 The folder soblen-host holds a small command-line host that runs the
 module on PNG files (8- and 16-bit Grayscale and RGB, with or without
-alpha), one file at a time or from a batch script. For example, in a
+alpha), a file or a folder of them at a time. For example, in a
 command prompt in this folder:
 
   soblen-host\\soblen-host-64.exe apply --amount 2 --weight 30 --threshold 200 in.png out.png
 
 Each host finds the module of its own width in this folder by itself
 (soblen-host-32.exe the one in "Soblen (32-bit)"); --plugin PATH names
-another. Run without
-arguments, it prints its usage; "info MODULE" shows what a host sees of a
+another. A folder of pictures goes in one run, each result under its own
+name in the output folder:
+
+  soblen-host\\soblen-host-64.exe apply --amount 2 photos --out-dir filtered
+
+A file that fails is named with the reason and left as it was, and the run
+goes on with the next. Run without arguments, it prints its usage, with
+--help every option; "info MODULE" shows what a host sees of a
 module.
 
 Licence

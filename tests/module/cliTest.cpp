@@ -240,12 +240,17 @@ TEST(ApplyCommand, ReportsFilesAndModulesItCannotUse) {
         const char* input;
         std::optional<Rect> rect;
         std::string plugin;
+        // The start of the message.
+        std::string message;
     };
+    // The image is 6 wide and 5 high, named as the summary line names sizes.
     const FailureCase cases[] = {
-        {"apply-missing.png", std::nullopt, modulePath()},
-        {"apply-small.png", Rect{0, 0, 6, 6}, modulePath()},
-        {"apply-small.png", Rect{0, 0, 5, 7}, modulePath()},
-        {"apply-small.png", std::nullopt, "no-such-module.8bf"},
+        {"apply-missing.png", std::nullopt, modulePath(), "apply-missing.png: no such file"},
+        {"apply-small.png", Rect{0, 0, 6, 6}, modulePath(),
+         "apply-small.png: --rect 0,0,6,6 is not inside the 6 x 5 image (top,left,bottom,right: bottom at most 5, "
+         "right at most 6)"},
+        {"apply-small.png", Rect{0, 0, 5, 7}, modulePath(), "apply-small.png: --rect 0,0,5,7 is not inside the 6 x 5"},
+        {"apply-small.png", std::nullopt, "no-such-module.8bf", "cannot load no-such-module.8bf"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.input + std::string(" ") + c.plugin);
@@ -256,7 +261,7 @@ TEST(ApplyCommand, ReportsFilesAndModulesItCannotUse) {
         std::string summary;
         error.clear();
         EXPECT_FALSE(applyToFile(options, c.plugin, &summary, &error));
-        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     }
 }
 
