@@ -1,15 +1,22 @@
 // The filter pass measured: the fast pass on one thread against the
 // reference pass, the memory floor of the fast pass (load and store alone, on
-// one thread and on all),
-// OpenCV's medianBlur on the same image on one thread and on all, the fast
-// pass on 1, 2, 4, 8 and all threads, the vector kernels on one plane by
-// instruction set, and the peak memory of both passes. bench/summarize.py
-// turns the JSON output into ratios.
+// one thread and on all), the pass that changes nothing (Weight 100),
+// OpenCV's medianBlur on the same image on one thread, on all, and on row
+// bands in a pool of threads, the fast pass on 1, 2, 4, 8 and all threads,
+// the limit of the memory (a streaming copy of the same bytes on as many
+// threads of a pool), the preview renderer at every zoom level, the vector
+// kernels on one plane by instruction set, and the peak memory of both
+// passes. bench/summarize.py turns the JSON output into ratios.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -23,6 +30,8 @@
 #include "filter/filterPass.h"
 #include "filter/interruptPoll.h"
 #include "filter/passThreads.h"
+#include "preview/renderer.h"
+#include "ui/previewState.h"
 
 // No dialog is ever open here.
 bool pollPreviewInterrupt() { return false; }
@@ -81,9 +90,11 @@ void passBenchmark(benchmark::State& state, const Layout& layout, FilterParamete
     BenchHost host;
     setUpBenchHost(host, image, parameters);
     benchThreads = threads;
-    const KernelSettings kernel = areaKernelSettings(parameters, width, height);
-    state.counters["pass_threads"] = passThreadCount(passThreading(), int64_t(width) * height * layout.planes,
-                                                kernel.windowSize / 2, image.bytesPerSample);
+    // The threads the pass asks for, a pass that changes nothing costed as a copy.
+    const RankSettings rank = rankSettings(areaKernelSettings(parameters, width, height), image.bytesPerSample);
+    state.counters["pass_threads"] =
+        passThreadCount(passThreading(), int64_t(width) * height * layout.planes,
+                        rankLeavesUnchanged(rank, width, height) ? 0 : rank.radius, image.bytesPerSample);
     for (auto _ : state) {
         host.result = pass(&host.globals, host.result);
         benchmark::DoNotOptimize(image.out.data());
@@ -107,6 +118,177 @@ void openCvBenchmark(benchmark::State& state, const Layout& layout, int32_t ksiz
         benchmark::ClobberMemory();
     }
     setSampleCounters(state, fullWidth, fullHeight, layout.planes);
+}
+
+// Threads started once and kept, as a library's pool keeps them: the limit
+// of the memory and OpenCV's bands are measured without thread starts.
+struct BenchPool {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable done;
+    std::function<void(int32_t)> task;
+    int32_t generation = 0;
+    int32_t running = 0;
+    bool ending = false;
+    std::vector<std::thread> threads;
+};
+
+BenchPool& benchPool() {
+    static BenchPool pool;
+    static std::once_flag started;
+    std::call_once(started, [] {
+        const int32_t count = int32_t(std::thread::hardware_concurrency());
+        for (int32_t t = 1; t < count; ++t) {
+            pool.threads.emplace_back([t] {
+                int32_t seen = 0;
+                for (;;) {
+                    std::unique_lock<std::mutex> hold(pool.lock);
+                    pool.wake.wait(hold, [&] { return pool.ending || pool.generation != seen; });
+                    if (pool.ending) return;
+                    seen = pool.generation;
+                    const std::function<void(int32_t)> task = pool.task;
+                    hold.unlock();
+                    task(t);
+                    hold.lock();
+                    if (--pool.running == 0) pool.done.notify_one();
+                }
+            });
+        }
+        std::atexit([] {
+            {
+                std::lock_guard<std::mutex> hold(pool.lock);
+                pool.ending = true;
+            }
+            pool.wake.notify_all();
+            for (std::thread& thread : pool.threads) thread.join();
+        });
+    });
+    return pool;
+}
+
+// Runs task(0 .. count - 1), task 0 on the calling thread; count is at most
+// the processors.
+void runOnPool(int32_t count, const std::function<void(int32_t)>& task) {
+    BenchPool& pool = benchPool();
+    count = std::clamp<int32_t>(count, 1, int32_t(pool.threads.size()) + 1);
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.task = [&task, count](int32_t t) {
+            if (t < count) task(t);
+        };
+        pool.running = int32_t(pool.threads.size());
+        ++pool.generation;
+    }
+    pool.wake.notify_all();
+    task(0);
+    std::unique_lock<std::mutex> hold(pool.lock);
+    pool.done.wait(hold, [&] { return pool.running == 0; });
+}
+
+// Rows first .. end - 1 of n rows in `bands` bands of nearly equal height.
+std::pair<int32_t, int32_t> bandRows(int32_t band, int32_t bands, int32_t rows) {
+    return {int32_t(int64_t(rows) * band / bands), int32_t(int64_t(rows) * (band + 1) / bands)};
+}
+
+// The limit of the memory for a pass: the image's bytes copied with stores
+// past the caches (16-byte vectors, whole cache lines), in row bands on
+// that many threads of the pool.
+void copyLimitBenchmark(benchmark::State& state, const Layout& layout, int32_t threads) {
+    BenchImage& image = const_cast<BenchImage&>(benchImage(layout.imageMode, layout.planes, fullWidth, fullHeight));
+    const int64_t rowBytes = int64_t(fullWidth) * layout.planes * image.bytesPerSample;
+    const auto copyBand = [&](int32_t band) {
+        const auto [first, end] = bandRows(band, threads, fullHeight);
+        const uint8_t* from = image.in.data() + first * rowBytes;
+        uint8_t* to = image.out.data() + first * rowBytes;
+        int64_t bytes = (end - first) * rowBytes;
+        // The head up to the first aligned line, then whole lines, then the tail.
+        const int64_t head = std::min<int64_t>((64 - reinterpret_cast<uintptr_t>(to) % 64) % 64, bytes);
+        std::memcpy(to, from, size_t(head));
+        from += head;
+        to += head;
+        bytes -= head;
+        int64_t i = 0;
+        for (; i + 64 <= bytes; i += 64) {
+            const auto* f = reinterpret_cast<const __m128i*>(from + i);
+            auto* t = reinterpret_cast<__m128i*>(to + i);
+            const __m128i a = _mm_loadu_si128(f), b = _mm_loadu_si128(f + 1), c = _mm_loadu_si128(f + 2),
+                          d = _mm_loadu_si128(f + 3);
+            _mm_stream_si128(t, a);
+            _mm_stream_si128(t + 1, b);
+            _mm_stream_si128(t + 2, c);
+            _mm_stream_si128(t + 3, d);
+        }
+        std::memcpy(to + i, from + i, size_t(bytes - i));
+        _mm_sfence();
+    };
+    for (auto _ : state) {
+        runOnPool(threads, copyBand);
+        benchmark::ClobberMemory();
+    }
+    setSampleCounters(state, fullWidth, fullHeight, layout.planes);
+}
+
+// OpenCV's medianBlur on one row band per thread of the pool, each band
+// grown by the window radius so that its own rows see their whole windows,
+// its rows then put in place in the one destination.
+void openCvBandsBenchmark(benchmark::State& state, const Layout& layout, int32_t ksize, int32_t threads) {
+    cv::setNumThreads(1);
+    const BenchImage& image = benchImage(layout.imageMode, layout.planes, fullWidth, fullHeight);
+    const int depth = image.bytesPerSample == 2 ? CV_16U : CV_8U;
+    const cv::Mat source(fullHeight, fullWidth, CV_MAKETYPE(depth, layout.planes),
+                         const_cast<uint8_t*>(image.in.data()));
+    cv::Mat destination(fullHeight, fullWidth, source.type());
+    const int32_t radius = ksize / 2;
+    std::vector<cv::Mat> bands(static_cast<size_t>(threads));
+    const auto grown = [&](int32_t band) {
+        const auto [first, end] = bandRows(band, threads, fullHeight);
+        return std::pair<int32_t, int32_t>{std::max(first - radius, 0), std::min(end + radius, fullHeight)};
+    };
+    for (int32_t b = 0; b < threads; ++b) {
+        const auto [top, bottom] = grown(b);
+        bands[size_t(b)].create(bottom - top, fullWidth, source.type());
+    }
+    const auto filterBand = [&](int32_t band) {
+        const auto [first, end] = bandRows(band, threads, fullHeight);
+        const auto [top, bottom] = grown(band);
+        cv::medianBlur(source.rowRange(top, bottom), bands[size_t(band)], ksize);
+        bands[size_t(band)].rowRange(first - top, end - top).copyTo(destination.rowRange(first, end));
+    };
+    for (auto _ : state) {
+        runOnPool(threads, filterBand);
+        benchmark::ClobberMemory();
+    }
+    setSampleCounters(state, fullWidth, fullHeight, layout.planes);
+}
+
+// Filtered renders of an 800 x 600 frame over the whole image at a zoom
+// level, the view in the image's middle.
+void rendererBenchmark(benchmark::State& state, const Layout& layout, FilterParameters parameters, int16_t zoomLevel,
+                       int32_t threads) {
+    BenchImage& image = const_cast<BenchImage&>(benchImage(layout.imageMode, layout.planes, fullWidth, fullHeight));
+    BenchHost host;
+    setUpBenchHost(host, image, parameters);
+    constexpr int16_t frameWidth = 800, frameHeight = 600;
+    std::vector<uint8_t> pixels(size_t(frameWidth) * frameHeight * size_t(layout.planes));
+    std::vector<uint8_t> mask(size_t(frameWidth) * frameHeight);
+    Globals& g = host.globals;
+    g.previewRect = Rect{0, 0, frameHeight, frameWidth};
+    g.zoomLevel = zoomLevel;
+    g.viewCenterV = fullHeight / 2;
+    g.viewCenterH = fullWidth / 2;
+    g.previewPixels = pixels.data();
+    g.previewMask = mask.data();
+    benchThreads = threads;
+    // A render runs while the dialog is open.
+    previewState = previewBusy;
+    for (auto _ : state) {
+        host.result = renderPreview(&g, true, host.result);
+        benchmark::ClobberMemory();
+    }
+    previewState = previewIdle;
+    benchThreads = 0;
+    if (host.result != noErr) state.SkipWithError("the render's pass failed");
+    state.counters["zoom"] = zoomLevel;
 }
 
 // One plane, or three interleaved as RGB, through the rank kernels of one
@@ -217,6 +399,60 @@ void registerAll() {
                     passBenchmark, layout, p, fullWidth, fullHeight, runFilterPass, threads)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
+            }
+        }
+    }
+    // The pass that changes nothing, on one thread and as the module shares it out.
+    for (const Layout& layout : layouts) {
+        for (int32_t threads : {1, 0}) {
+            benchmark::RegisterBenchmark(
+                ("identity/" + std::string(layout.name) + (threads == 1 ? "" : "/all")).c_str(), passBenchmark,
+                layout, FilterParameters{1, 100, 255}, fullWidth, fullHeight, runFilterPass, threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    // The copy limit on every thread count a cell above runs on.
+    for (const Layout& layout : layouts) {
+        const int32_t bytesPerSample = isSixteenBitMode(layout.imageMode) ? 2 : 1;
+        const int64_t samples = int64_t(fullWidth) * fullHeight * layout.planes;
+        std::vector<int32_t> counts{1, 2, 4, 8, machine};
+        for (int32_t radius : {0, 1, 2, 3}) {
+            counts.push_back(passThreadCount(machineThreading(machine), samples, radius, bytesPerSample));
+        }
+        std::sort(counts.begin(), counts.end());
+        counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+        for (int32_t threads : counts) {
+            if (threads > machine) continue;
+            benchmark::RegisterBenchmark(("copy/" + std::string(layout.name) + "/" + std::to_string(threads)).c_str(),
+                                         copyLimitBenchmark, layout, threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+        for (int32_t ksize : {3, 5}) {
+            benchmark::RegisterBenchmark(
+                ("opencv-bands/" + std::string(layout.name) + "/k" + std::to_string(ksize)).c_str(),
+                openCvBandsBenchmark, layout, ksize, machine)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    // Filtered renders at every kind of zoom level: enlarging, one to one,
+    // reducing with the window inside the image, and showing all of it.
+    for (const Layout& layout : layouts) {
+        for (const FilterParameters& p : {FilterParameters{1, 0, 255}, FilterParameters{2, 0, 255},
+                                          FilterParameters{3, 0, 255}, FilterParameters{3, 50, 128}}) {
+            for (int16_t zoom : {-10, -2, 0, 1, 2, 3, 4, 5, 6, 8, 10, 20, 40}) {
+                for (int32_t threads : {0, 1}) {
+                    // One thread for the dearest settings only.
+                    if (threads == 1 && !(p.amount == 3 && p.weight == 0)) continue;
+                    benchmark::RegisterBenchmark(("render/" + std::string(layout.name) + "/" + parameterName(p) +
+                                                  "/z" + std::to_string(zoom) + (threads == 1 ? "/1" : "/all"))
+                                                     .c_str(),
+                                                 rendererBenchmark, layout, p, zoom, threads)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
+                }
             }
         }
     }

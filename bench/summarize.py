@@ -134,6 +134,55 @@ def main():
                 cells.append("%6.2f" % (one / t) if t else "%6s" % "-")
             chosen = counters.get("threads/%s/all:pass_threads" % key)
             print("%-18s " % key + " ".join(cells) + (" (%d)" % chosen if chosen else ""))
+    machine = max([int(n.rsplit("/", 1)[1]) for n in ms if n.startswith("copy/")] or [0])
+
+    def copy_on(layout, n):
+        return ms.get("copy/%s/%d" % (layout, n))
+
+    print("\nThe limit of the memory: a streaming copy of the same bytes on the same threads, ms, and each cell"
+          " against it (x the copy on those threads; x the copy on all %d) [3 x 3 and the identity: all <= 2]"
+          % machine)
+    print("%-24s %8s %8s %9s %9s" % ("cell", "ms", "copy ms", "x copy", "x all"))
+    for layout in layouts:
+        limit = copy_on(layout, machine)
+        rows = [("fast/%s/a%d/w0/t255" % (layout, a), 1) for a in (1, 2, 3)]
+        rows += [("identity/" + layout, 1), ("floor/" + layout, 1)]
+        for p in ("a1/w0/t255", "a2/w0/t255", "a3/w0/t255", "a3/w50/t128"):
+            for n in counts + ["every", "all"]:
+                key = "threads/%s/%s/%s" % (layout, p, n)
+                chosen = counters.get(key + ":pass_threads")
+                rows.append((key, machine if n == "every" else chosen if n == "all" else int(n)))
+        rows += [("identity/%s/all" % layout, counters.get("identity/%s/all:pass_threads" % layout)),
+                 ("floor/%s/all" % layout, machine)]
+        for key, n in rows:
+            t, c = ms.get(key), copy_on(layout, int(n)) if n else None
+            if not t:
+                continue
+            print("%-24s %8.3f %8s %9s %9s" % (key.replace("threads/", ""), t, "%.3f" % c if c else "-",
+                                              "%.2f" % (t / c) if c else "-", "%.2f" % (t / limit) if limit else "-"))
+    print("\nThe pass that changes nothing (Weight 100) against the plain 3 x 3 pass [1 thread: <= 1]"
+          " and the copy limit [all: <= 2]")
+    for layout in layouts:
+        one, plain = ms.get("identity/" + layout), ms.get("fast/%s/a1/w0/t255" % layout)
+        every, limit = ms.get("identity/%s/all" % layout), copy_on(layout, machine)
+        if one and plain and every and limit:
+            print("%-7s 1 thread %.3f ms (x %.2f the 3 x 3 pass), all %.3f ms (x %.2f the copy limit)"
+                  % (layout, one, one / plain, every, every / limit))
+    print("\n3 x 3 on all cores against OpenCV's medianBlur on %d row bands in a pool [<= 1]" % machine)
+    for layout in layouts:
+        ours, bands = ms.get("threads/%s/a1/w0/t255/all" % layout), ms.get("opencv-bands/%s/k3" % layout)
+        if ours and bands:
+            print("%-7s ours %.3f ms, OpenCV on bands %.3f ms, ratio %.2f" % (layout, ours, bands, ours / bands))
+    levels = sorted({int(n.split("/z")[1].split("/")[0]) for n in ms if n.startswith("render/")})
+    print("\nFiltered renders of an 800 x 600 frame on 4000 x 3000 by zoom level (ms) [all threads: <= 5]")
+    print("%-26s " % "cell" + " ".join("%6d" % z for z in levels))
+    for layout in layouts:
+        for p in ("a1/w0/t255", "a2/w0/t255", "a3/w0/t255", "a3/w50/t128"):
+            for n in ("all", "1"):
+                cells = [ms.get("render/%s/%s/z%d/%s" % (layout, p, z, n)) for z in levels]
+                if any(cells):
+                    print("%-26s " % ("%s/%s/%s" % (layout, p, n)) +
+                          " ".join("%6s" % ("%.2f" % c if c else "-") for c in cells))
     print("\nOne plane of 4000 x 3000 by instruction set (ms)")
     for depth in ("8", "16"):
         for p in ("a1/w0/t255", "a2/w0/t255", "a3/w0/t255", "a3/w0/t128", "a3/w50/t255", "a3/w50/t128"):

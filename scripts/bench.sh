@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them: natively the fast pass against the
 # reference pass, the load-and-store floor and OpenCV's medianBlur (on one
-# thread and on all), the fast pass on 1, 2, 4, 8 and all threads, in one
-# run with repetitions, summarised as ratios; then the whole pass of the
+# thread, on all, and on row bands in a pool of threads), the fast pass on 1,
+# 2, 4, 8 and all threads, the pass that changes nothing, and the preview's
+# filtered renders at every kind of zoom level, in one run with repetitions,
+# summarised as ratios, each cell beside the limit of the memory (a
+# streaming copy of the same bytes on as many threads); then the whole pass of the
 # 32-bit and the 64-bit module through our host under Wine, against the
 # native pass on all threads. Arguments go to passBenchmark (for example
 # --benchmark_filter=fast/RGB8). The machine's load is printed with the
