@@ -124,9 +124,9 @@ OSErr runVisiblePass(Globals* globals, const Rect& window, const AxisLayout& row
     if (step.replication >= 2 || step.step < 2 || rows.count <= 0) return runFilterPass(globals, statusBefore);
     const int32_t firstShown = std::max<int32_t>((area.top - rows.origin + step.step - 1) / step.step, 0);
     const int32_t endShown = std::min<int32_t>((area.bottom - rows.origin + step.step - 1) / step.step, rows.count);
-    return runFilterPassOnRows(
-        globals, PassRows{rows.origin + firstShown * step.step - area.top, step.step, std::max(endShown - firstShown, 0)},
-        statusBefore);
+    const PassRows shown{rows.origin + firstShown * step.step - area.top, step.step,
+                         std::max(endShown - firstShown, 0)};
+    return runFilterPassOnRows(globals, shown, statusBefore);
 }
 
 }  // namespace

@@ -204,38 +204,45 @@ std::vector<std::pair<int32_t, int32_t>> progressOfRows(int32_t planes, int32_t 
 // nothing written when stopped.
 TEST(FastPass, OnSomeRowsWritesThoseOfTheWholePassAlone) {
     const struct {
-        const char* name;
-        int16_t mode;
-        int16_t planes;
-        int32_t width, height;
-        Rect area;
-        FilterParameters parameters;
+        PassCase pass;
         PassRows rows;
-        int32_t stopAt;
     } cases[] = {
-        {"every 2nd, 3 x 3", plugInModeRGBColor, 3, 70, 41, {0, 0, 41, 70}, {1, 0, 255}, {0, 2, 21}, 0},
-        {"every 3rd of a sub-area, 7 x 7", plugInModeRGB48, 3, 50, 60, {4, 3, 57, 45}, {3, 20, 200}, {2, 3, 100}, 0},
-        {"every 40th, 5 x 5 near the edges", plugInModeGray16, 1, 90, 130, {0, 0, 130, 90}, {2, 0, 255}, {1, 40, 4}, 0},
-        {"every 5th, 3 x 3 with copies", plugInModeGrayScale, 1, 300, 52, {0, 0, 52, 300}, {1, 50, 128}, {4, 5, 10},
-         0},
-        {"one row", plugInModeRGBColor, 4, 40, 30, {0, 0, 30, 40}, {3, 0, 255}, {29, 1, 1}, 0},
-        {"a run of rows", plugInModeGrayScale, 2, 33, 40, {0, 0, 40, 33}, {2, 10, 230}, {7, 1, 9}, 0},
-        {"the window beyond the area", plugInModeGrayScale, 1, 25, 22, {0, 0, 22, 25}, {9, 10, 200}, {3, 4, 5}, 0},
-        {"changing nothing", plugInModeRGB48, 3, 30, 40, {0, 0, 40, 30}, {2, 100, 255}, {1, 6, 7}, 0},
-        {"many rows, stopped", plugInModeRGBColor, 3, 20, 900, {0, 0, 900, 20}, {1, 0, 255}, {0, 2, 450}, 4},
-        {"stopped after the last plane", plugInModeGray16, 1, 20, 90, {0, 0, 90, 20}, {2, 0, 255}, {5, 8, 20}, 3},
+        {{"every 2nd, 3 x 3", plugInModeRGBColor, 3, 70, 41, {0, 0, 41, 70}, {1, 0, 255}, 0, false, false, 0},
+         {0, 2, 21}},
+        {{"every 3rd of a sub-area, 7 x 7", plugInModeRGB48, 3, 50, 60, {4, 3, 57, 45},
+         {3, 20, 200}, 0, false, false, 0},
+         {2, 3, 100}},
+        {{"every 40th, 5 x 5 near the edges", plugInModeGray16, 1, 90, 130, {0, 0, 130, 90},
+         {2, 0, 255}, 0, false, false, 0},
+         {1, 40, 4}},
+        {{"every 5th, 3 x 3 with copies", plugInModeGrayScale, 1, 300, 52, {0, 0, 52, 300},
+         {1, 50, 128}, 0, false, false, 0},
+         {4, 5, 10}},
+        {{"one row", plugInModeRGBColor, 4, 40, 30, {0, 0, 30, 40}, {3, 0, 255}, 0, false, false, 0},
+         {29, 1, 1}},
+        {{"a run of rows", plugInModeGrayScale, 2, 33, 40, {0, 0, 40, 33}, {2, 10, 230}, 0, false, false, 0},
+         {7, 1, 9}},
+        {{"the window beyond the area", plugInModeGrayScale, 1, 25, 22, {0, 0, 22, 25},
+         {9, 10, 200}, 0, false, false, 0},
+         {3, 4, 5}},
+        {{"changing nothing", plugInModeRGB48, 3, 30, 40, {0, 0, 40, 30}, {2, 100, 255}, 0, false, false, 0},
+         {1, 6, 7}},
+        {{"many rows, stopped", plugInModeRGBColor, 3, 20, 900, {0, 0, 900, 20}, {1, 0, 255}, 4, false, false, 0},
+         {0, 2, 450}},
+        {{"stopped after the last plane", plugInModeGray16, 1, 20, 90, {0, 0, 90, 20}, {2, 0, 255}, 3, false, false, 0},
+         {5, 8, 20}},
     };
-    for (const auto& c : cases) {
+    for (const auto& [c, someRows] : cases) {
         SCOPED_TRACE(c.name);
         FakeFilterHost whole;
         setUpImage(whole, c.mode, c.planes, c.width, c.height);
-        fillRandom(whole, PassCase{}, uint32_t(c.width * 5 + c.planes));
+        fillRandom(whole, c, uint32_t(c.width * 5 + c.planes));
         setArea(whole, c.area.top, c.area.left, c.area.bottom, c.area.right);
         whole.parameters = c.parameters;
         whole.result = runReferenceFilterPass(&whole.globals, whole.result);
         ASSERT_EQ(whole.result, noErr);
         const int32_t areaHeight = c.area.bottom - c.area.top;
-        const int32_t rows = std::min(c.rows.count, (areaHeight - 1 - c.rows.first) / c.rows.step + 1);
+        const int32_t rows = std::min(someRows.count, (areaHeight - 1 - someRows.first) / someRows.step + 1);
         for (int32_t t = 0; t <= comparedThreadCounts; ++t) {
             SCOPED_TRACE(t == comparedThreadCounts ? std::string("the machine's share-out")
                                                    : std::to_string(comparedThreads(t)) + " threads");
@@ -247,27 +254,30 @@ TEST(FastPass, OnSomeRowsWritesThoseOfTheWholePassAlone) {
             setArea(some, c.area.top, c.area.left, c.area.bottom, c.area.right);
             some.parameters = c.parameters;
             hostLog.abortAtCall = c.stopAt;
-            some.result = runFilterPassOnRows(&some.globals, c.rows, some.result);
+            some.result = runFilterPassOnRows(&some.globals, someRows, some.result);
             setPassThreads(0);
             const auto expectedCalls = progressOfRows(c.planes, areaHeight);
             if (c.stopAt > 0) {
                 EXPECT_EQ(some.result, userCanceledErr);
-                EXPECT_TRUE(std::all_of(some.out.begin(), some.out.end(), [](uint8_t b) { return b == untouchedByte; }));
+                EXPECT_TRUE(
+                    std::all_of(some.out.begin(), some.out.end(), [](uint8_t b) { return b == untouchedByte; }));
                 continue;
             }
             EXPECT_EQ(some.result, noErr);
             EXPECT_EQ(hostLog.progress, expectedCalls);
             int32_t mismatches = 0;
             for (int32_t y = 0; y < c.height; ++y) {
-                const int32_t r = y - c.area.top - c.rows.first;
-                const bool filtered = r >= 0 && r % c.rows.step == 0 && r / c.rows.step < rows;
+                const int32_t r = y - c.area.top - someRows.first;
+                const bool filtered = r >= 0 && r % someRows.step == 0 && r / someRows.step < rows;
                 for (int32_t x = 0; x < c.width; ++x) {
                     const bool inArea = x >= c.area.left && x < c.area.right;
                     for (int32_t p = 0; p < c.planes; ++p) {
                         const bool good = filtered && inArea
                                               ? outputSample(some, x, y, p) == outputSample(whole, x, y, p)
                                               : !outputTouched(some, x, y, p);
-                        if (!good && ++mismatches < 5) ADD_FAILURE() << "row " << y << " column " << x << " plane " << p;
+                        if (!good && ++mismatches < 5) {
+                            ADD_FAILURE() << "row " << y << " column " << x << " plane " << p;
+                        }
                     }
                 }
             }
