@@ -1,7 +1,6 @@
 #include "filter/passThreads.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "filter/threadSystem.h"
 
@@ -27,14 +26,10 @@ struct StripeRun {
     int32_t doneBeforeGate;
     bool gateOpen;
     bool stopping;
-    // Threads running, the calling thread included.
-    int32_t running;
-    // Threads 1 .. wanted may be started; live[t] is set by the thread that
-    // started t, and read by the calling thread once that one is joined.
+    // Threads 1 .. started, and how many are wanted; changed by the calling
+    // thread only.
+    int32_t started;
     int32_t wanted;
-    bool live[maxPassThreads];
-    // What one start cost the calling thread, in picoseconds; 0 until known.
-    std::atomic<int64_t> startPicoseconds;
     SystemThread threads[maxPassThreads];
     Worker workers[maxPassThreads];
 };
@@ -52,47 +47,34 @@ void noteFinished(StripeRun& run, int32_t stripe) {
 
 void runWorker(void* argument);
 
-// Thread t starts threads t + 2^k for each 2^k above t, in order: thread 0
-// starts 1, 2, 4, 8, thread 1 then 3, 5, 9, and so on, so that the threads
-// running double with every start one after another, and n of them run
-// after about log2 n starts instead of n - 1. Each start waits until more
-// stripes are left than threads to take them, since a start can cost more
-// than the stripes it would run; and, the work known, until it pays: a
-// round that doubles s threads to 2s saves W / 2s of work W, which is worth
-// a start of cost c only while W > 2 s c. A start costs some 50
-// microseconds on a Linux machine, but ten times that under Wine, so c is
-// measured, by the calling thread's first start.
-void startThreads(StripeRun& run, int32_t thread) {
+// The calling thread starts the others, one after another, each only while
+// more stripes are left than threads to take them: starting a thread can
+// cost more than the stripes it would run. And, with the work known, only
+// while it pays: with starts of cost c one after another, n threads end W
+// of work after about W / n + c (n - 1) / 2, which one more thread shortens
+// only while W > c n (n + 1) / 2. A start costs some 50 microseconds on a
+// Linux machine, but ten times that under Wine, so c is measured.
+void startThreads(StripeRun& run) {
+    int64_t startsPicoseconds = 0;
     const int64_t work = run.work->workPicoseconds;
-    int32_t step = 1;
-    while (step <= thread) step *= 2;
-    for (; thread + step <= run.wanted; step *= 2) {
+    for (int32_t t = 1; t <= run.wanted; ++t) {
         lockSync(&run.sync);
-        const bool worthIt = !run.stopping && run.work->stripeCount - run.nextStripe > run.running;
+        const bool worthIt = !run.stopping && run.work->stripeCount - run.nextStripe > run.started;
         unlockSync(&run.sync);
         if (!worthIt) return;
-        const int64_t startCost = run.startPicoseconds.load(std::memory_order_relaxed);
-        if (step > 1 && work > 0 && startCost * 2 * step >= work) return;
-        const int32_t t = thread + step;
+        if (t > 1 && work > 0 && startsPicoseconds / (t - 1) * (int64_t(t) * (t + 1) / 2) >= work) return;
         Worker& worker = run.workers[t];
         worker = Worker{&run, t, ThreadStart{runWorker, &worker}};
         const int64_t before = monotonicNanoseconds();
         if (!startThread(&run.threads[t], &worker.start)) return;
-        if (thread == 0 && step == 1) {
-            run.startPicoseconds.store(std::max<int64_t>(monotonicNanoseconds() - before, 1) * 1000,
-                                       std::memory_order_relaxed);
-        }
-        run.live[t] = true;
-        lockSync(&run.sync);
-        ++run.running;
-        unlockSync(&run.sync);
+        startsPicoseconds += std::max<int64_t>(monotonicNanoseconds() - before, 0) * 1000;
+        run.started = t;
     }
 }
 
 void runWorker(void* argument) {
     const Worker& worker = *static_cast<const Worker*>(argument);
     StripeRun& run = *worker.run;
-    startThreads(run, worker.thread);
     lockSync(&run.sync);
     for (;;) {
         // Waits at the gate until the calling thread opens it or stops.
@@ -186,17 +168,13 @@ bool runStripes(const StripeWork& work, int32_t threadCount) {
     if (!work.carryOn(work.context, 0)) return false;
     // With no stripe before the gate, that first call was the go: the threads
     // take stripes as soon as they start, not once the last has started.
-    StripeRun run{&work, {}, 0, 0, 0, work.gatedStripe == 0, false, 1, 0, {}, {0}, {}, {}};
+    StripeRun run{&work, {}, 0, 0, 0, work.gatedStripe == 0, false, 0, 0, {}, {}};
     initSync(&run.sync);
     run.wanted = std::min({threadCount, maxPassThreads, std::max(work.stripeCount, 1)}) - 1;
-    // A thread that cannot be had leaves its share, and the starts it would
-    // have made, to the others.
-    startThreads(run, 0);
+    // A thread that cannot be had leaves its share to the others.
+    startThreads(run);
     const bool carried = runCaller(run);
-    // In order: a thread is started by one of a lower number, joined before it.
-    for (int32_t t = 1; t <= run.wanted; ++t) {
-        if (run.live[t]) joinThread(run.threads[t]);
-    }
+    for (int32_t t = 1; t <= run.started; ++t) joinThread(run.threads[t]);
     destroySync(&run.sync);
     return carried;
 }
