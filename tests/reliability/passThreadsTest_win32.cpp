@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <set>
 #include <thread>
 
@@ -20,13 +19,6 @@
 
 namespace {
 
-std::atomic<int32_t> threadsStarted{0};
-std::atomic<int32_t> threadsEnded{0};
-
-void NTAPI onThreadEvent(PVOID, DWORD reason, PVOID) {
-    if (reason == DLL_THREAD_ATTACH) ++threadsStarted;
-    if (reason == DLL_THREAD_DETACH) ++threadsEnded;
-}
 
 struct CallbackLog {
     std::set<DWORD> callingThreads;
@@ -77,21 +69,16 @@ TEST(PassThreads, OnlyTheHostsThreadCallsTheHostAndNoThreadOutlivesTheCall) {
     callbackLog = CallbackLog{};
     const int32_t before = processThreads();
     ASSERT_GT(before, 0);
-    threadsStarted = 0;
-    threadsEnded = 0;
+    resetThreadEvents();
     ASSERT_EQ(runFilter(session, false), noErr);
+    const ThreadEvents events = threadEvents();
     EXPECT_EQ(processThreads(), before) << "a thread of the pass is still there";
-    EXPECT_EQ(threadsEnded.load(), threadsStarted.load());
+    EXPECT_EQ(events.ended, events.started);
     EXPECT_EQ(session.image.bytes, expected.bytes);
     EXPECT_EQ(callbackLog.callingThreads, std::set<DWORD>{GetCurrentThreadId()});
     if (std::thread::hardware_concurrency() > 1) {
-        EXPECT_GT(threadsStarted.load(), 0) << "the pass ran on the host's thread alone";
+        EXPECT_GT(events.started, 0) << "the pass ran on the host's thread alone";
     }
 }
 
 }  // namespace
-
-// Called by the system for every thread that starts or ends in the process.
-extern "C" {
-[[gnu::section(".CRT$XLB"), gnu::used]] const PIMAGE_TLS_CALLBACK passThreadsTestThreadCallback = onThreadEvent;
-}

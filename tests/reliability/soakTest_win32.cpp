@@ -12,7 +12,6 @@
 #include <windows.h>
 #include <psapi.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -30,13 +29,6 @@
 
 namespace {
 
-std::atomic<int32_t> threadsStarted{0};
-std::atomic<int32_t> threadsEnded{0};
-
-void NTAPI onThreadEvent(PVOID, DWORD reason, PVOID) {
-    if (reason == DLL_THREAD_ATTACH) ++threadsStarted;
-    if (reason == DLL_THREAD_DETACH) ++threadsEnded;
-}
 
 // Every window made on the host's thread, the module's dialogs and their
 // controls among them; Wine does not report the destruction of each child
@@ -122,8 +114,9 @@ Figures figuresNow(const FaultTarget& target, int32_t runs, int32_t dialogs) {
     f.gdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     f.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     f.threads = processThreads();
-    f.threadsStarted = threadsStarted;
-    f.threadsAlive = threadsStarted - threadsEnded;
+    const ThreadEvents events = threadEvents();
+    f.threadsStarted = events.started;
+    f.threadsAlive = events.started - events.ended;
     f.windows = processWindows();
     f.windowsMade = windowsCreated;
     f.windowsAlive = windowsLeft();
@@ -284,5 +277,3 @@ TEST(Soak, ManyRunsAndDialogsInOneProcessLeaveNothingBehind) {
 }
 
 }  // namespace
-
-[[gnu::section(".CRT$XLB"), gnu::used]] const PIMAGE_TLS_CALLBACK soakTestThreadCallback = onThreadEvent;
