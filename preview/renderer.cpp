@@ -95,6 +95,25 @@ void shadePixel(const PixelRules& rules, const uint8_t* inRow, const uint8_t* sr
     if (rules.withTransparency) out[rules.planes] = transparencyRow != nullptr ? transparencyRow[x] : opaque;
 }
 
+// The preview pixels of a row without selection or transparency, every
+// step-th image pixel from column x on.
+void shadeRowPlainly(const PixelRules& rules, const uint8_t* srcRow, int64_t x, int32_t step, int32_t count,
+                     uint8_t* out, uint8_t* outMask) {
+    const int32_t planes = rules.planes;
+    const int64_t stride = int64_t(step) * planes;
+    int64_t first = x * planes;
+    if (!rules.sixteenBit) {
+        for (int32_t c = 0; c < count; ++c, first += stride, out += planes) {
+            for (int32_t k = 0; k < planes; ++k) out[k] = srcRow[first + k];
+        }
+    } else {
+        for (int32_t c = 0; c < count; ++c, first += stride, out += planes) {
+            for (int32_t k = 0; k < planes; ++k) out[k] = shownSixteenBit(sampleAt(srcRow, first + k, true));
+        }
+    }
+    std::memset(outMask, opaque, size_t(count));
+}
+
 // The area a filtered render filters: the visible part of filterRect grown
 // by the window radius and clipped to filterRect again, so that every shown
 // sample sees the same neighbours as in the filtering run, which clips its
@@ -174,6 +193,10 @@ OSErr renderPreview(Globals* globals, bool withFilter, OSErr statusBefore) {
     const auto* mask = static_cast<const uint8_t*>(record->maskData);
     const int64_t imageColumns = record->imageSize.h;
 
+    // Without a selection or transparency a preview pixel is the sample as
+    // shown: the general pixel's mask weights cost more than the rest of the
+    // picture at the zoomed-out levels.
+    const bool plainRow = !useMask && !rules.withTransparency;
     for (int32_t r = 0; r < rows.count; ++r) {
         const int64_t y = rows.origin + imageOffset(r, step);
         const uint8_t* inRow = in + y * record->inRowBytes;
@@ -185,6 +208,10 @@ OSErr renderPreview(Globals* globals, bool withFilter, OSErr statusBefore) {
         uint8_t* out = globals->previewPixels + firstPixel * previewBytes;
         uint8_t* outMask = globals->previewMask + firstPixel;
         int64_t x = columns.origin;
+        if (plainRow && step.replication < 2) {
+            shadeRowPlainly(rules, srcRow, x, step.step, columns.count, out, outMask);
+            continue;
+        }
         int32_t repeatsLeft = step.replication;
         for (int32_t c = 0; c < columns.count; ++c) {
             shadePixel(rules, inRow, srcRow, maskRow, transparencyRow, x, out, outMask);
